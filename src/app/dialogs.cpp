@@ -1,0 +1,39 @@
+#include "app/dialogs.h"
+
+#include <QFileDialog>
+
+void QtDialogs::information(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+void QtDialogs::help(QWidget* parent, const QString& text) {
+    // No buttons are given, so the box shows its own OK, which is also default and escape.
+    QMessageBox box(parent);
+    box.setIcon(QMessageBox::Question);
+    box.setWindowTitle(QStringLiteral("Help"));
+    box.setText(text);
+    box.exec();
+}
+
+bool QtDialogs::question(QWidget* parent, const QString& title, const QString& text,
+                         QMessageBox::StandardButton default_button) {
+    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, default_button) ==
+           QMessageBox::Yes;
+}
+
+void QtDialogs::about(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox::about(parent, title, text);
+}
+
+QStringList QtDialogs::open_file_names(QWidget* parent, const QString& title, const QString& filter) {
+    return QFileDialog::getOpenFileNames(parent, title, QString(), filter);
+}
+
+QString QtDialogs::open_file_name(QWidget* parent, const QString& title, const QString& filter) {
+    return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+}
+
+QString QtDialogs::save_file_name(QWidget* parent, const QString& title, const QString& filter) {
+    return QFileDialog::getSaveFileName(parent, title, QString(), filter);
+}

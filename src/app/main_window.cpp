@@ -1,0 +1,168 @@
+#include "app/main_window.h"
+
+#include "export/clipboard_model.h"
+#include "jobs/spinner_widget.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QStandardItemModel>
+
+Main::Main(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
+    : QMainWindow(parent), dialogs_(dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>()) {
+    qRegisterMetaType<QAbstractItemModel*>("QAbstractItemModel*");
+    QApplication::setFont(QFont(QStringLiteral("Arial"), 8));
+    setupUi(this);
+
+    // Where the system has no font of the family the form names, the tool bar takes the
+    // platform's own user-interface font at the same size.
+    if (!QFontDatabase().families().contains(toolBar->font().family())) {
+        QFont ui_font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+        ui_font.setPointSize(13);
+        ui_font.setWeight(QFont::Normal);
+        ui_font.setItalic(false);
+        toolBar->setFont(ui_font);
+    }
+
+    // Busy indicators are the last children of their pages, so they lie above everything else.
+    concordance_loader = new SpinnerWidget(tab_5);
+    wordlist_loader = new SpinnerWidget(tab_6);
+    file_view_loader = new SpinnerWidget(tab_7);
+    clipboard_loader = new SpinnerWidget(tab_2);
+    file_upload_loader = new SpinnerWidget(tab_3);
+    import_tab_loader = new SpinnerWidget(tab_8);
+    table_results_to_export_model = new ClipboardModel(this);
+
+    Handel_Buttons();
+    set_up_shortcuts();
+
+    pmr_file_name.reset();
+    conc_selected_files.reset();
+    conc_selected_speakers.reset();
+    wordlist_selected_files.reset();
+    wordlist_selected_speakers.reset();
+    combined_files_lines = pelmora::LineTable::empty();
+}
+
+Main::~Main() {
+    stop_all_jobs();
+}
+
+void Main::set_dialogs(std::unique_ptr<Dialogs> dialogs) {
+    dialogs_ = std::move(dialogs);
+}
+
+void Main::Handel_Buttons() {
+    connect(actionAbout_Pelmora, &QAction::triggered, this, &Main::about_box);
+    connect(actionHide_Pelmora, &QAction::triggered, this, &QWidget::hide);
+    connect(actionNew_2, &QAction::triggered, this, &Main::new_window);
+    connect(actionOpen, &QAction::triggered, this, &Main::load_state);
+    connect(actionAdd_Text_File, &QAction::triggered, this, &Main::upload_files);
+    connect(actionSave_2, &QAction::triggered, this, &Main::save);
+    connect(actionSave_As, &QAction::triggered, this, &Main::save_as);
+    connect(actionQuit_2, &QAction::triggered, this, &Main::quit_app);
+    connect(actionMinimize, &QAction::triggered, this, &QWidget::showMinimized);
+    connect(actionMaximize, &QAction::triggered, this, &QWidget::showMaximized);
+    connect(actionNew, &QAction::triggered, this, &Main::new_window);
+    connect(actionOpen_File, &QAction::triggered, this, &Main::load_state);
+    connect(actionAdd_File, &QAction::triggered, this, &Main::upload_files);
+    connect(actionSave, &QAction::triggered, this, &Main::save);
+    connect(actionSaveAs, &QAction::triggered, this, &Main::save_as);
+    connect(actionMerge, &QAction::triggered, this, &Main::MERGE);
+    connect(actionDelete, &QAction::triggered, this, &Main::delete_selected_items);
+    connect(actionDelete_Merge, &QAction::triggered, this, &Main::delete_merged_items);
+    connect(actionDelete_All, &QAction::triggered, this, &Main::delete_all_files);
+    connect(actionQuit, &QAction::triggered, this, &Main::quit_app);
+    connect(btn_search_conc, &QPushButton::clicked, this, &Main::conc_results_all);
+    connect(btn_search_conc_selected, &QPushButton::clicked, this, &Main::conc_results_selected);
+    connect(btn_search_spk, &QPushButton::clicked, this, &Main::conc_results_speaker);
+    connect(btn_search_merge, &QPushButton::clicked, this, &Main::conc_results_merge);
+    connect(btn_export_full_concordance, &QPushButton::clicked, this, &Main::export_all_concordance);
+    connect(btn_clear_results, &QPushButton::clicked, this, &Main::clear_results_conc);
+    connect(btn_check_boxes_results, &QPushButton::clicked, this, &Main::select_all_check_boxes);
+    connect(btn_export_results, &QPushButton::clicked, this, &Main::export_conc_results);
+    connect(radio_single_wd, &QRadioButton::toggled, this, &Main::onClicked_single);
+    connect(radio_multi_wd, &QRadioButton::toggled, this, &Main::onClicked_multi);
+    connect(btn_add_to_list, &QPushButton::clicked, this, &Main::transfer_checked_rows);
+    connect(btn_word_list, &QPushButton::clicked, this, &Main::word_list);
+    connect(btn_clear_results_WL, &QPushButton::clicked, this, &Main::clear_wordlist);
+    connect(btn_download_WL, &QPushButton::clicked, this, &Main::download_word_list);
+    connect(btn_File_View_Show, &QPushButton::clicked, this, &Main::file_view);
+    connect(btn_clear_results_FVIEW, &QPushButton::clicked, this, &Main::clear_file_view);
+    connect(btn_download_results_list, &QPushButton::clicked, this, &Main::export_clipboard);
+    connect(btn_clear_results_ResL, &QPushButton::clicked, this, &Main::clear_clipboard);
+    connect(tabWidget, &QTabWidget::currentChanged, this, &Main::SET_SELECTED_TO_FALSE);
+    connect(listview_files_conc->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &Main::SET_SELECTED_TO_FALSE_Merged);
+    connect(listview_files_conc_merged->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &Main::SET_SELECTED_TO_FALSE_TextFiles);
+    connect(listview_speaker_code->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &Main::SET_SELECTED_TO_FALSE_Spks_Merged);
+    connect(listview_speaker_code_merged->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &Main::SET_SELECTED_TO_FALSE_Spks);
+    connect(listview_lateral_wordlist->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &Main::search_word_list);
+    connect(btn_import_clear, &QPushButton::clicked, this, &Main::clear_imported_text);
+    connect(btn_import_text, &QPushButton::clicked, this, &Main::handle_imported_text);
+
+    tabWidget->setFont(QFont(QStringLiteral("Arial"), 7));
+    tabWidget_Concordance->setFont(QFont(QStringLiteral("Arial"), 9));
+}
+
+void Main::set_up_shortcuts() {
+    // A key sequence on two actions of one window is ambiguous and would run neither. The
+    // tool-bar twins keep their sequences for display but only answer while their own button
+    // has the focus, which it never takes; the menu actions run the commands.
+    for (QAction* twin : {actionNew, actionOpen_File, actionSave, actionSaveAs, actionQuit})
+        twin->setShortcutContext(Qt::WidgetShortcut);
+    // Backspace deletes what the focused list holds: documents from the document list, merges
+    // from a merge list. Elsewhere (text fields above all) the key keeps its usual meaning.
+    actionDelete->setShortcutContext(Qt::WidgetShortcut);
+    actionDelete_Merge->setShortcutContext(Qt::WidgetShortcut);
+    listview_files_conc->addAction(actionDelete);
+    listview_files_conc_merged->addAction(actionDelete_Merge);
+    listview_speaker_code_merged->addAction(actionDelete_Merge);
+}
+
+void Main::display_info_box(const QString& message) {
+    install_model(table_results_concordance, new QStandardItemModel(table_results_concordance));
+    QApplication::processEvents();
+    dialogs().information(this, QStringLiteral("Information Box"), message);
+}
+
+void Main::display_file_status(const QString& message) {
+    dialogs().information(this, QStringLiteral("Information Box"), message);
+}
+
+void Main::about_box() {
+    dialogs().about(this, QStringLiteral("About Pelmora"),
+                    QStringLiteral("<b>Pelmora</b> <br>Concordance Software<br><br> Version Beta <br>"
+                                   "<br>Made by the Pelmora team for linguists who study transcripts of "
+                                   "spoken language.<br>Built with Qt 5."));
+}
+
+void Main::quit_app() {
+    close();
+}
+
+void Main::closeEvent(QCloseEvent* event) {
+    if (!dialogs().question(this, QStringLiteral("Confirm Exit"), QStringLiteral("Are you sure you want to exit?"),
+                            QMessageBox::Yes)) {
+        event->ignore();
+        return;
+    }
+    stop_all_jobs();
+    event->accept();
+}
+
+void Main::install_model(QAbstractItemView* view, QAbstractItemModel* model) {
+    QAbstractItemModel* old = view->model();
+    if (old == model)
+        return;
+    view->setModel(model);
+    if (model && model != table_results_to_export_model)
+        model->setParent(view);
+    // Each view owns the models it was given, except the clipboard, which lives as long as the window.
+    if (old && old != table_results_to_export_model && old->parent() == view)
+        old->deleteLater();
+}

@@ -1,0 +1,166 @@
+#pragma once
+
+#include "app/dialogs.h"
+#include "concordance/search_term.h"
+#include "corpus/line_table.h"
+#include "corpus/selection.h"
+#include "jobs/worker.h"
+#include "ui_main_window.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QThread>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAbstractItemModel;
+class SpinnerWidget;
+class ClipboardModel;
+
+/**
+ * The main window and its controller: owns the working state for the whole run and holds one
+ * method per command. The commands are defined in the folder of their subsystem.
+ */
+class Main : public QMainWindow, public Ui_MainWindow {
+    Q_OBJECT
+
+public:
+    explicit Main(std::unique_ptr<Dialogs> dialogs = nullptr, QWidget* parent = nullptr);
+    ~Main() override;
+
+    /** Replaces the dialog provider (tests script the boxes through this). */
+    void set_dialogs(std::unique_ptr<Dialogs> dialogs);
+
+    // The working state.
+    pelmora::LineTable::Ptr combined_files_lines;
+    std::optional<QString> pmr_file_name;
+    pelmora::Selection conc_selected_files;
+    pelmora::Selection conc_selected_speakers;
+    pelmora::Selection wordlist_selected_files;
+    pelmora::Selection wordlist_selected_speakers;
+    std::optional<pelmora::ActiveSelection> active_selection;
+    ClipboardModel* table_results_to_export_model = nullptr;
+
+    // One thread slot and job field per job kind.
+    QPointer<QThread> conc_thread, file_view_thread, word_list_thread, clipboard_thread, exp_thread, ecr_thread,
+        export_thread, dwl_thread, save_thread, restore_thread;
+    QPointer<Worker> conc_worker, file_view_worker, word_list_worker, clipboard_worker, exp_worker, ecr_worker,
+        export_worker, dwl_worker, save_worker, restore_worker;
+
+    // Busy indicators, one per page.
+    SpinnerWidget* concordance_loader = nullptr;
+    SpinnerWidget* wordlist_loader = nullptr;
+    SpinnerWidget* file_view_loader = nullptr;
+    SpinnerWidget* clipboard_loader = nullptr;
+    SpinnerWidget* file_upload_loader = nullptr;
+    SpinnerWidget* import_tab_loader = nullptr;
+
+    // Shell (app/main_window.cpp).
+    void Handel_Buttons();
+    void display_info_box(const QString& message);
+    void display_file_status(const QString& message);
+    void about_box();
+    void quit_app();
+
+    // Corpus intake and lists (corpus/main_corpus.cpp).
+    void upload_files();
+    void handle_imported_text();
+    void clear_imported_text();
+    QStringList get_speaker_names() const;
+    void SET_SELECTED_TO_FALSE();
+    void SET_SELECTED_TO_FALSE_Merged();
+    void SET_SELECTED_TO_FALSE_TextFiles();
+    void SET_SELECTED_TO_FALSE_Spks_Merged();
+    void SET_SELECTED_TO_FALSE_Spks();
+    void MERGE();
+    void delete_selected_items();
+    void delete_merged_items();
+    void delete_all_files();
+    void new_window();
+    void clear_all_data();
+
+    // Jobs (jobs/main_jobs.cpp).
+    void invoke_loader(SpinnerWidget* loader, QWidget* target);
+    void hide_loader(SpinnerWidget* loader);
+    void stop_thread(QPointer<QThread>& thread);
+
+    // Concordance (concordance/main_concordance.cpp).
+    QString word_in();
+    QString modify_token(const QString& token);
+    void show_warning(const QString& message, pelmora::WordMode radio_to_select);
+    void onClicked_single();
+    void onClicked_multi();
+    bool no_files_uploaded();
+    void reset_conc_screen();
+    void conc_results_all();
+    void conc_results_selected();
+    void conc_results_speaker();
+    void conc_results_merge();
+    void populate_table(const QString& pattern, const pelmora::LineTable::Ptr& table,
+                        const std::optional<QStringList>& files, const std::optional<QStringList>& speakers);
+    void update_concordance_screen(int count, double seconds, QAbstractItemModel* model);
+    void clear_results_conc();
+
+    // Word list and file view (wordlist/main_wordlist.cpp).
+    void word_list();
+    void update_word_list(int distinct, int total, const QStringList& words, QAbstractItemModel* model);
+    void search_word_list();
+    void clear_wordlist();
+    void file_view();
+    void update_file_view(int lines, int words, const QStringList& speakers, const QString& text);
+    void clear_file_view();
+
+    // Clipboard and exports (export/main_export.cpp).
+    void select_all_check_boxes();
+    void transfer_checked_rows();
+    void update_clipboard(QAbstractItemModel* model);
+    void clear_clipboard();
+    void export_all_concordance();
+    void export_conc_results();
+    void export_clipboard();
+    void download_word_list();
+    void export_status(int outcome);
+    /** Discards every diagnostic of the toolkit; installed by Check/Uncheck All. */
+    static void suppress_qt_warnings(QtMsgType type, const QMessageLogContext& context, const QString& message);
+
+    // Project files (project/main_project.cpp).
+    void save();
+    void save_as();
+    void save_state(const QString& path);
+    void load_state();
+    int define_search_space(const QString& label, const pelmora::Selection& files,
+                            const pelmora::Selection& speakers);
+    void restore_tables(QAbstractItemModel* model);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    Dialogs& dialogs() { return *dialogs_; }
+    /** How a kind's job ends: whether its indicator only flashes, and whether the job object goes with its result. */
+    struct JobEnd {
+        bool flash = false;
+        bool delete_after_result = false;
+    };
+    /**
+     * The job pattern shared by every kind: stop the kind's previous job, show the indicator over
+     * `cover` (none: the command showed it earlier), take the inputs, create the thread and job,
+     * let `wire` connect the result signal, and start.
+     */
+    Worker* start_job(QPointer<QThread>& thread_slot, QPointer<Worker>& worker_field,
+                      const std::function<JobInputs()>& make_inputs, void (Worker::*method)(), SpinnerWidget* loader,
+                      QWidget* cover, JobEnd end, const std::function<void(Worker*)>& wire);
+    /** Shows a failed job's reason and hides the indicator it left running. */
+    void job_failed(SpinnerWidget* loader, const QString& reason);
+    /** Quits and waits for every job thread, so none outlives the window. */
+    void stop_all_jobs();
+    /** Sets a new model on a view and disposes of the one it replaces. */
+    void install_model(QAbstractItemView* view, QAbstractItemModel* model);
+    void set_match_mode_style(const QString& text_colour, bool enabled);
+    void set_up_shortcuts();
+
+    std::unique_ptr<Dialogs> dialogs_;
+    bool closing_ = false;
+};

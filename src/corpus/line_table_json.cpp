@@ -1,0 +1,70 @@
+#include "corpus/line_table_json.h"
+
+#include <cstdio>
+
+namespace pelmora {
+
+void append_json_string(QByteArray& out, QStringView s) {
+    // Bytes of multi-byte UTF-8 sequences are all >= 0x80, so escaping works byte by byte.
+    const QByteArray utf8 = s.toUtf8();
+    out += '"';
+    for (const char ch : utf8) {
+        const auto u = static_cast<unsigned char>(ch);
+        if (u == '"' || u == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (u < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", u);
+            out += buf;
+        } else {
+            out += ch;
+        }
+    }
+    out += '"';
+}
+
+namespace {
+
+void append_optional(QByteArray& out, const std::optional<QStringRef>& s) {
+    if (s)
+        append_json_string(out, *s);
+    else
+        out += "null";
+}
+
+} // namespace
+
+void write_json_lines(const LineTable& table, QIODevice* out) {
+    QByteArray buffer;
+    for (int d = 0; d < table.document_count(); ++d) {
+        const Document& doc = table.document(d);
+        for (int i = 0; i < doc.line_count(); ++i) {
+            buffer += "{\"file_name\":";
+            append_json_string(buffer, doc.name());
+            buffer += ",\"line_number\":" + QByteArray::number(i + 1) + ",\"speaker_name\":[";
+            for (const CodeId* c = doc.speakers_begin(i); c != doc.speakers_end(i); ++c) {
+                if (c != doc.speakers_begin(i))
+                    buffer += ',';
+                if (*c == kNullSpeaker)
+                    buffer += "null";
+                else
+                    append_json_string(buffer, doc.code(*c));
+            }
+            buffer += "],\"pre_line\":";
+            append_optional(buffer, doc.pre_line(i));
+            buffer += ",\"current_line\":";
+            append_json_string(buffer, doc.line(i));
+            buffer += ",\"next_line\":";
+            append_optional(buffer, doc.next_line(i));
+            buffer += "}\n";
+            if (buffer.size() > (1 << 20)) {
+                out->write(buffer);
+                buffer.clear();
+            }
+        }
+    }
+    out->write(buffer);
+}
+
+} // namespace pelmora

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "corpus/line_table.h"
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QStringView>
+
+namespace pelmora {
+
+/** Appends s to out as a JSON string (UTF-8). */
+void append_json_string(QByteArray& out, QStringView s);
+
+/**
+ * Writes the table as JSON Lines, one object per row with the keys file_name, line_number,
+ * speaker_name, pre_line, current_line and next_line; null where a value is absent.
+ */
+void write_json_lines(const LineTable& table, QIODevice* out);
+
+} // namespace pelmora

@@ -1,0 +1,176 @@
+#include "app/main_window.h"
+#include "corpus/ingestion.h"
+#include "corpus/merge_label.h"
+#include "export/clipboard_model.h"
+
+#include <QApplication>
+
+namespace {
+
+QStringList entries(const QListWidget* list) {
+    QStringList texts;
+    texts.reserve(list->count());
+    for (int i = 0; i < list->count(); ++i)
+        texts.append(list->item(i)->text());
+    return texts;
+}
+
+QStringList selected_texts(const QListWidget* list) {
+    QStringList texts;
+    for (const QListWidgetItem* item : list->selectedItems())
+        texts.append(item->text());
+    return texts;
+}
+
+} // namespace
+
+void Main::upload_files() {
+    const QStringList paths =
+        dialogs().open_file_names(nullptr, QStringLiteral("Select Files"), QStringLiteral("Text Files (*.txt);;"));
+    if (paths.isEmpty())
+        return;
+    const pelmora::LoadOutcome outcome = pelmora::load_files(combined_files_lines, entries(listview_files_conc), paths);
+    combined_files_lines = outcome.table;
+    listview_files_conc->addItems(outcome.loaded_names);
+    if (outcome.stop_message)
+        display_info_box(*outcome.stop_message);
+    listview_speaker_code->clear();
+    listview_speaker_code->addItems(get_speaker_names());
+    QApplication::processEvents();
+}
+
+void Main::handle_imported_text() {
+    const QString text = plainTextEdit->toPlainText();
+    const QString name = lineEdit_FileName->text();
+    const pelmora::LoadOutcome outcome =
+        pelmora::load_pasted(combined_files_lines, entries(listview_files_conc), name, text);
+    if (outcome.stop_message) {
+        display_info_box(*outcome.stop_message);
+        return;
+    }
+    combined_files_lines = outcome.table;
+    listview_files_conc->addItems(outcome.loaded_names);
+    listview_speaker_code->clear();
+    listview_speaker_code->addItems(get_speaker_names());
+}
+
+void Main::clear_imported_text() {
+    plainTextEdit->clear();
+    lineEdit_FileName->clear();
+}
+
+QStringList Main::get_speaker_names() const {
+    return combined_files_lines->speaker_codes();
+}
+
+void Main::SET_SELECTED_TO_FALSE() {
+    switch (tabWidget->currentIndex()) {
+    case 0:
+        listview_speaker_code->clearSelection();
+        break;
+    case 1:
+        listview_files_conc->clearSelection();
+        break;
+    default:
+        break;
+    }
+}
+
+void Main::SET_SELECTED_TO_FALSE_Merged() {
+    listview_files_conc_merged->clearSelection();
+}
+
+void Main::SET_SELECTED_TO_FALSE_TextFiles() {
+    listview_files_conc->clearSelection();
+}
+
+void Main::SET_SELECTED_TO_FALSE_Spks_Merged() {
+    listview_speaker_code_merged->clearSelection();
+}
+
+void Main::SET_SELECTED_TO_FALSE_Spks() {
+    listview_speaker_code->clearSelection();
+}
+
+void Main::MERGE() {
+    const bool documents = tabWidget->tabText(tabWidget->currentIndex()) == QLatin1String("Text File(s)");
+    const QStringList names = selected_texts(documents ? listview_files_conc : listview_speaker_code);
+    if (names.size() < 2)
+        return;
+    (documents ? listview_files_conc_merged : listview_speaker_code_merged)->addItem(pelmora::merge_label(names));
+}
+
+void Main::delete_selected_items() {
+    const QList<QListWidgetItem*> selected = listview_files_conc->selectedItems();
+    if (selected.isEmpty()) {
+        display_file_status(QStringLiteral("Please select an item to delete."));
+        return;
+    }
+    for (QListWidgetItem* item : selected) {
+        const QString name = item->text();
+        delete item;
+        combined_files_lines = combined_files_lines->without_document(name);
+    }
+    listview_speaker_code->clear();
+    listview_speaker_code->addItems(get_speaker_names());
+}
+
+void Main::delete_merged_items() {
+    QListWidget* list = nullptr;
+    switch (tabWidget->currentIndex()) {
+    case 0:
+        list = listview_files_conc_merged;
+        break;
+    case 1:
+        list = listview_speaker_code_merged;
+        break;
+    default:
+        break;
+    }
+    const QList<QListWidgetItem*> selected = list ? list->selectedItems() : QList<QListWidgetItem*>();
+    if (selected.isEmpty()) {
+        display_file_status(QStringLiteral("Please select a merge to delete."));
+        return;
+    }
+    qDeleteAll(selected);
+}
+
+void Main::delete_all_files() {
+    if (listview_files_conc->count() == 0)
+        return;
+    if (dialogs().question(this, QStringLiteral("Question Message"),
+                           QStringLiteral("Are you sure you want to delete all text files from your PELMORA "
+                                          "Concordance?"),
+                           QMessageBox::No))
+        clear_all_data();
+}
+
+void Main::new_window() {
+    if (dialogs().question(this, QStringLiteral("Question Message"),
+                           QStringLiteral("Are you sure you want to open a new PELMORA concordance? If YES, make sure "
+                                          "you save your current concordance file first."),
+                           QMessageBox::No))
+        clear_all_data();
+}
+
+void Main::clear_all_data() {
+    combined_files_lines = pelmora::LineTable::empty();
+    lineEdit->clear();
+    for (QListWidget* list : {list_FileView_participants, listview_speaker_code, listview_lateral_wordlist,
+                              listview_WL_active, listview_files_conc, listview_files_conc_merged,
+                              listview_speaker_code_merged})
+        list->clear();
+    label_n_tkn_found->setText(QStringLiteral("Token(s) Found"));
+    label_time_taken->setText(QStringLiteral("Time Taken: "));
+    label_itm_sel_conc->setText(QStringLiteral("Text File(s) Searched:"));
+    label_file_name->setText(QStringLiteral("Text File(s) searched:"));
+    label_tot_n->setText(QStringLiteral("Total Number of Words:"));
+    label_tot_unique_n->setText(QStringLiteral("Total Number of Unique Words:"));
+    label_FileName->setText(QStringLiteral("File Name:"));
+    label_number_of_lines->setText(QStringLiteral("Number of Lines:"));
+    label_tot_number_of_words->setText(QStringLiteral("Number of Words:"));
+    label_text_FileView->clear();
+    install_model(table_results_concordance, nullptr);
+    install_model(tableWidget_word_list, nullptr);
+    table_results_to_export_model->clear();
+}

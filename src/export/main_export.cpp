@@ -1,0 +1,126 @@
+#include "app/main_window.h"
+#include "concordance/results_model.h"
+#include "export/clipboard_model.h"
+#include "export/model_snapshot.h"
+#include "jobs/spinner_widget.h"
+
+void Main::suppress_qt_warnings(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+void Main::select_all_check_boxes() {
+    qInstallMessageHandler(&Main::suppress_qt_warnings);
+    auto* model = qobject_cast<ResultsModel*>(table_results_concordance->model());
+    if (!model || model->rowCount() == 0)
+        return;
+    bool any_unchecked = false;
+    for (int r = 0; r < model->rowCount() && !any_unchecked; ++r)
+        any_unchecked = !model->is_checked(r);
+    model->set_all_checked(any_unchecked);
+}
+
+void Main::transfer_checked_rows() {
+    start_job(
+        clipboard_thread, clipboard_worker,
+        [this] {
+            JobInputs in;
+            auto snapshot = snapshot_of(table_results_concordance->model());
+            if (!snapshot.has_model)
+                snapshot.rows = 0;
+            in.source_model = std::make_shared<const pelmora::TableSnapshot>(std::move(snapshot));
+            return in;
+        },
+        &Worker::process_checked_rows, concordance_loader, table_results_concordance, {true, false},
+        [this](Worker* w) { connect(w, &Worker::clipboard_data, this, &Main::update_clipboard); });
+}
+
+void Main::update_clipboard(QAbstractItemModel* model) {
+    auto* transferred = qobject_cast<ClipboardModel*>(model);
+    if (transferred) {
+        table_results_to_export_model->append_rows(transferred->take_rows());
+        transferred->deleteLater();
+    }
+    table_results_to_export_model->restore_captions();
+    install_model(table_results_to_export, table_results_to_export_model);
+    table_results_to_export->resizeColumnsToContents();
+    hide_loader(clipboard_loader);
+}
+
+void Main::clear_clipboard() {
+    table_results_to_export_model->clear();
+}
+
+namespace {
+const QString kCsvFilter = QStringLiteral("CSV Files (*.csv);;All Files (*)");
+}
+
+void Main::export_all_concordance() {
+    const QString path = dialogs().save_file_name(this, QStringLiteral("Save File"), kCsvFilter);
+    if (path.isEmpty())
+        return;
+    start_job(
+        exp_thread, exp_worker,
+        [&] {
+            JobInputs in;
+            in.source_model = std::make_shared<const pelmora::TableSnapshot>(snapshot_of(table_results_concordance->model()));
+            in.file_path = path;
+            in.flag = false;
+            return in;
+        },
+        &Worker::export_to_csv, concordance_loader, table_results_concordance, {true, true},
+        [this](Worker* w) { connect(w, &Worker::export_all, this, &Main::export_status); });
+}
+
+void Main::export_conc_results() {
+    const QString path = dialogs().save_file_name(this, QStringLiteral("Save File"), kCsvFilter);
+    if (path.isEmpty())
+        return;
+    start_job(
+        ecr_thread, ecr_worker,
+        [&] {
+            JobInputs in;
+            in.source_model = std::make_shared<const pelmora::TableSnapshot>(snapshot_of(table_results_concordance->model()));
+            in.file_path = path;
+            return in;
+        },
+        &Worker::export_selected_to_csv, concordance_loader, table_results_concordance, {true, true},
+        [this](Worker* w) { connect(w, &Worker::export_selected, this, &Main::export_status); });
+}
+
+void Main::export_clipboard() {
+    const QString path = dialogs().save_file_name(this, QStringLiteral("Save File"), kCsvFilter);
+    if (path.isEmpty())
+        return;
+    start_job(
+        export_thread, export_worker,
+        [&] {
+            JobInputs in;
+            in.source_model = std::make_shared<const pelmora::TableSnapshot>(snapshot_of(table_results_to_export->model()));
+            in.file_path = path;
+            in.flag = true;
+            return in;
+        },
+        &Worker::export_to_csv, clipboard_loader, table_results_to_export, {true, true},
+        [this](Worker* w) { connect(w, &Worker::export_all, this, &Main::export_status); });
+}
+
+void Main::download_word_list() {
+    const QString path = dialogs().save_file_name(this, QStringLiteral("Save File"), kCsvFilter);
+    if (path.isEmpty())
+        return;
+    start_job(
+        dwl_thread, dwl_worker,
+        [&] {
+            JobInputs in;
+            in.source_model = std::make_shared<const pelmora::TableSnapshot>(snapshot_of(tableWidget_word_list->model()));
+            in.file_path = path;
+            in.flag = false;
+            return in;
+        },
+        &Worker::export_to_csv, wordlist_loader, tableWidget_word_list, {true, true},
+        [this](Worker* w) { connect(w, &Worker::export_all, this, &Main::export_status); });
+}
+
+void Main::export_status(int outcome) {
+    display_file_status(outcome == 0 ? QStringLiteral("Permission denied: Please ensure that no similar file is "
+                                                      "currently open and try again.")
+                                     : QStringLiteral("The data was exported successfully."));
+}

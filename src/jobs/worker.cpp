@@ -1,0 +1,139 @@
+#include "jobs/worker.h"
+
+#include "concordance/engine.h"
+#include "concordance/result_rows.h"
+#include "concordance/results_model.h"
+#include "export/clipboard_model.h"
+#include "project/project_file.h"
+#include "wordlist/file_view.h"
+#include "wordlist/word_count.h"
+#include "wordlist/word_list_model.h"
+
+#include <QThread>
+
+#include <exception>
+#include <thread>
+
+Worker::Worker(JobInputs inputs, QObject* parent)
+    : QObject(parent), search_columns_names(pelmora::result_captions()), in_(std::move(inputs)) {}
+
+template <typename Body>
+void Worker::guarded(Body body) {
+    try {
+        body();
+    } catch (const std::bad_alloc&) {
+        emit job_failed(QStringLiteral("There is not enough memory to finish this task."));
+    } catch (const std::exception& e) {
+        emit job_failed(QStringLiteral("The task failed: %1").arg(QString::fromLocal8Bit(e.what())));
+    }
+}
+
+QAbstractItemModel* Worker::hand_over(QAbstractItemModel* model) const {
+    if (in_.result_thread)
+        model->moveToThread(in_.result_thread);
+    return model;
+}
+
+namespace {
+pelmora::Scope scope_of(const JobInputs& in) {
+    return {in.files_names_to_search, in.speaker_names_to_search};
+}
+} // namespace
+
+void Worker::process_concordance_results() {
+    guarded([&] {
+        const pelmora::ConcordanceOutcome outcome = pelmora::run_concordance(in_.org_df, in_.pattern, scope_of(in_));
+        if (outcome.error) {
+            emit job_failed(*outcome.error);
+            return;
+        }
+        auto* model = hand_over(new ResultsModel(outcome.result));
+        emit conc_attributes(outcome.result->row_count(), outcome.seconds, model);
+    });
+}
+
+void Worker::process_file_view() {
+    guarded([&] {
+        const pelmora::FileViewFigures f = pelmora::file_view_figures(*in_.org_df, in_.file_name);
+        emit file_view_attributes(f.lines, f.words, f.speakers, f.text);
+    });
+}
+
+void Worker::process_word_list() {
+    guarded([&] {
+        auto list = std::make_shared<const pelmora::WordList>(
+            pelmora::count_words(*in_.org_df, scope_of(in_), in_.sort_by_freq));
+        QStringList words;
+        words.reserve(list->distinct());
+        for (const auto& entry : list->entries)
+            words.append(entry.first);
+        auto* model = hand_over(new WordListModel(list));
+        emit word_list_attributes(list->distinct(), static_cast<int>(list->total), words, model);
+    });
+}
+
+void Worker::process_checked_rows() {
+    guarded([&] {
+        const pelmora::TableSnapshot& s = *in_.source_model;
+        std::vector<int> picked;
+        for (int r = 0; r < s.rows; ++r)
+            if (r < static_cast<int>(s.checked.size()) && s.checked[static_cast<std::size_t>(r)])
+                picked.push_back(r);
+        std::vector<ClipboardRow> rows(picked.size());
+        const int columns = std::min(6, s.captions.size());
+        // Cutting contexts is the costly part; share it between the cores.
+        auto fill = [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i)
+                for (int c = 0; c < columns; ++c)
+                    rows[i].cells[static_cast<std::size_t>(c)] = s.cell(picked[i], c);
+        };
+        const std::size_t half = rows.size() / 2;
+        if (rows.size() > 20000) {
+            std::thread other(fill, half, rows.size());
+            fill(0, half);
+            other.join();
+        } else {
+            fill(0, rows.size());
+        }
+        auto* model = hand_over(new ClipboardModel(std::move(rows)));
+        emit clipboard_data(model);
+    });
+}
+
+void Worker::export_to_csv() {
+    guarded([&] {
+        const bool ok = in_.source_model && pelmora::export_csv(*in_.source_model, in_.file_path, {in_.flag, false});
+        emit export_all(ok ? 1 : 0);
+    });
+}
+
+void Worker::export_selected_to_csv() {
+    guarded([&] {
+        const bool ok = in_.source_model && pelmora::export_csv(*in_.source_model, in_.file_path, {false, true});
+        emit export_selected(ok ? 1 : 0);
+    });
+}
+
+void Worker::process_model_data() {
+    guarded([&] {
+        const bool ok = in_.data_dict && pelmora::write_project(*in_.data_dict, in_.file_path);
+        emit export_all(ok ? 1 : 0);
+    });
+}
+
+void Worker::restore_table_model() {
+    guarded([&] {
+        std::vector<ClipboardRow> rows;
+        if (in_.parameters) {
+            rows.reserve(in_.parameters->size());
+            for (const QStringList& stored : *in_.parameters) {
+                ClipboardRow row;
+                row.restored = true;
+                for (int c = 0; c < std::min(6, stored.size()); ++c)
+                    row.cells[static_cast<std::size_t>(c)] = stored[c];
+                rows.push_back(std::move(row));
+            }
+        }
+        emit restore_model(hand_over(new ClipboardModel(std::move(rows))));
+    });
+}

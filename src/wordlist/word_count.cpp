@@ -1,0 +1,258 @@
+#include "wordlist/word_count.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <thread>
+
+namespace pelmora {
+
+bool is_word_char(char32_t cp) {
+    if (cp < 0x80)
+        return (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z') || (cp >= '0' && cp <= '9') || cp == '_';
+    switch (QChar::category(cp)) {
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+    case QChar::Letter_Modifier:
+    case QChar::Letter_Other:
+    case QChar::Number_DecimalDigit:
+    case QChar::Number_Letter:
+    case QChar::Number_Other:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool code_point_less(const QString& a, const QString& b) {
+    const int n = std::min(a.size(), b.size());
+    for (int i = 0; i < n; ++i) {
+        ushort x = a[i].unicode(), y = b[i].unicode();
+        if (x == y)
+            continue;
+        // Surrogates (code points above U+FFFF) sort after U+E000..U+FFFF.
+        auto fix = [](ushort c) -> int { return c >= 0xE000 ? c - 0x800 : (c >= 0xD800 ? c + 0x2000 : c); };
+        return fix(x) < fix(y);
+    }
+    return a.size() < b.size();
+}
+
+namespace {
+
+// Open-addressing counter keyed by words; looks up views so that known words cost no allocation.
+class WordCounter {
+public:
+    WordCounter() { slots_.resize(1 << 14); }
+
+    void add(QStringView word, int times = 1) {
+        const uint h = qHash(word);
+        std::size_t mask = slots_.size() - 1;
+        std::size_t i = h & mask;
+        while (true) {
+            Slot& s = slots_[i];
+            if (s.count == 0) {
+                s.word = word.toString();
+                s.hash = h;
+                s.count = times;
+                if (++used_ * 2 > slots_.size())
+                    grow();
+                return;
+            }
+            if (s.hash == h && QStringView(s.word) == word) {
+                s.count += times;
+                return;
+            }
+            i = (i + 1) & mask;
+        }
+    }
+
+    void merge_into(WordCounter& other) const {
+        for (const Slot& s : slots_)
+            if (s.count)
+                other.add(s.word, s.count);
+    }
+
+    void remove(const QString& word) {
+        const uint h = qHash(QStringView(word));
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = h & mask; slots_[i].count; i = (i + 1) & mask)
+            if (slots_[i].hash == h && slots_[i].word == word) {
+                slots_[i].removed = true;
+                return;
+            }
+    }
+
+    void collect(std::vector<std::pair<QString, int>>* out, std::int64_t* total) const {
+        for (const Slot& s : slots_)
+            if (s.count && !s.removed) {
+                out->emplace_back(s.word, s.count);
+                *total += s.count;
+            }
+    }
+
+private:
+    struct Slot {
+        QString word;
+        uint hash = 0;
+        int count = 0;
+        bool removed = false;
+    };
+
+    void grow() {
+        std::vector<Slot> old;
+        old.swap(slots_);
+        slots_.resize(old.size() * 2);
+        const std::size_t mask = slots_.size() - 1;
+        for (Slot& s : old) {
+            if (!s.count)
+                continue;
+            std::size_t i = s.hash & mask;
+            while (slots_[i].count)
+                i = (i + 1) & mask;
+            slots_[i] = std::move(s);
+        }
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+};
+
+void count_line(QStringRef line, WordCounter& counter, QString& buffer) {
+    const QChar* d = line.constData();
+    const int n = line.size();
+    bool ascii = true;
+    for (int i = 0; i < n; ++i)
+        if (d[i].unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii) {
+        buffer.resize(n);
+        QChar* b = buffer.data();
+        for (int i = 0; i < n; ++i) {
+            ushort c = d[i].unicode();
+            b[i] = QChar(static_cast<ushort>(c >= 'A' && c <= 'Z' ? c + 32 : c));
+        }
+        int i = 0;
+        while (i < n) {
+            while (i < n && !is_word_char(b[i].unicode()))
+                ++i;
+            const int start = i;
+            while (i < n && is_word_char(b[i].unicode()))
+                ++i;
+            if (i > start)
+                counter.add(QStringView(b + start, i - start));
+        }
+        return;
+    }
+    // Lower-casing can change what is a word character, so lower first, then split.
+    const QString lower = line.toString().toLower();
+    const QChar* l = lower.constData();
+    const int m = lower.size();
+    int i = 0;
+    auto cp_at = [&](int k, int* width) -> char32_t {
+        if (l[k].isHighSurrogate() && k + 1 < m && l[k + 1].isLowSurrogate()) {
+            *width = 2;
+            return QChar::surrogateToUcs4(l[k], l[k + 1]);
+        }
+        *width = 1;
+        return l[k].unicode();
+    };
+    while (i < m) {
+        int w;
+        while (i < m && !is_word_char(cp_at(i, &w)))
+            i += w;
+        const int start = i;
+        while (i < m && is_word_char(cp_at(i, &w)))
+            i += w;
+        if (i > start)
+            counter.add(QStringView(l + start, i - start));
+    }
+}
+
+} // namespace
+
+const QStringList& word_list_captions() {
+    static const QStringList captions{QStringLiteral("Word"), QStringLiteral("Frequency")};
+    return captions;
+}
+
+TableSnapshot word_list_snapshot(const std::shared_ptr<const WordList>& list) {
+    TableSnapshot s;
+    s.has_model = true;
+    s.captions = word_list_captions();
+    s.rows = list->distinct();
+    s.cell = [list](int row, int column) {
+        const auto& entry = list->entries[static_cast<std::size_t>(row)];
+        return column == 0 ? entry.first : QString::number(entry.second);
+    };
+    return s;
+}
+
+WordList count_words(const LineTable& table, const Scope& scope, bool sort_by_freq) {
+    const std::vector<RowSpan> spans = table.rows_in_scope(scope);
+
+    // Count on every core over about equal shares of the rows, then merge.
+    const int rows = span_rows(spans);
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int parts = std::max(1, std::min(cores, rows / 20000));
+    std::vector<WordCounter> counters(static_cast<std::size_t>(parts));
+    auto work = [&](int p) {
+        QString buffer;
+        const int from = static_cast<int>(static_cast<std::int64_t>(rows) * p / parts);
+        const int to = static_cast<int>(static_cast<std::int64_t>(rows) * (p + 1) / parts);
+        int row = 0;
+        for (const RowSpan& s : spans) {
+            const int len = s.last - s.first;
+            const int a = std::max(from, row), b = std::min(to, row + len);
+            for (int r = a; r < b; ++r)
+                count_line(table.document(s.document).line(s.first + (r - row)), counters[static_cast<std::size_t>(p)],
+                           buffer);
+            row += len;
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int p = 1; p < parts; ++p)
+        threads.emplace_back(work, p);
+    work(0);
+    for (auto& t : threads)
+        t.join();
+    WordCounter& counter = counters[0];
+    for (std::size_t p = 1; p < counters.size(); ++p)
+        counters[p].merge_into(counter);
+
+    // Speaker codes are not words of the transcript: drop each one that is a counted word.
+    QSet<QString> codes;
+    int last_doc = -1;
+    std::vector<char> seen;
+    for (const RowSpan& s : spans) {
+        const Document& doc = table.document(s.document);
+        if (s.document != last_doc) {
+            seen.assign(doc.codes().size(), 0);
+            last_doc = s.document;
+        }
+        for (int i = s.first; i < s.last; ++i)
+            for (const CodeId* c = doc.speakers_begin(i); c != doc.speakers_end(i); ++c)
+                if (*c != kNullSpeaker && !seen[static_cast<std::size_t>(*c)]) {
+                    seen[static_cast<std::size_t>(*c)] = 1;
+                    if (!doc.code(*c).isEmpty())
+                        codes.insert(doc.code(*c).toLower());
+                }
+    }
+    for (const QString& c : codes)
+        counter.remove(c);
+
+    WordList list;
+    counter.collect(&list.entries, &list.total);
+    if (sort_by_freq)
+        std::sort(list.entries.begin(), list.entries.end(), [](const auto& a, const auto& b) {
+            return a.second != b.second ? a.second > b.second : code_point_less(a.first, b.first);
+        });
+    else
+        std::sort(list.entries.begin(), list.entries.end(),
+                  [](const auto& a, const auto& b) { return code_point_less(a.first, b.first); });
+    return list;
+}
+
+} // namespace pelmora

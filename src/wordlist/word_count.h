@@ -1,0 +1,42 @@
+#pragma once
+
+#include "corpus/line_table.h"
+#include "export/csv.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace pelmora {
+
+/** A word list: (word, frequency) pairs in table order, and their total. */
+struct WordList {
+    std::vector<std::pair<QString, int>> entries;
+    std::int64_t total = 0;
+
+    int distinct() const { return static_cast<int>(entries.size()); }
+};
+
+/** A word character: a Unicode letter, a Unicode number, or the underscore. */
+bool is_word_char(char32_t cp);
+
+/** Orders two texts code point by code point (UTF-16 order differs above the surrogates). */
+bool code_point_less(const QString& a, const QString& b);
+
+/**
+ * Counts the lower-cased words (maximal runs of word characters) of the lines in scope, drops
+ * every word that equals a lower-cased speaker code of those lines, and sorts the rest
+ * alphabetically by code point, or by frequency (largest first, ties alphabetical).
+ */
+WordList count_words(const LineTable& table, const Scope& scope, bool sort_by_freq);
+
+/** The captions of a word-list table. */
+const QStringList& word_list_captions();
+
+/** A word list as an export reads it: "Word" and "Frequency". */
+TableSnapshot word_list_snapshot(const std::shared_ptr<const WordList>& list);
+
+} // namespace pelmora
