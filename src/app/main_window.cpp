@@ -8,8 +8,14 @@
 #include <QFontDatabase>
 #include <QStandardItemModel>
 
+// The pictures live in a static library, whose resources must be registered by hand.
+static void register_resources() {
+    Q_INIT_RESOURCE(resources);
+}
+
 Main::Main(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
     : QMainWindow(parent), dialogs_(dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>()) {
+    register_resources();
     qRegisterMetaType<QAbstractItemModel*>("QAbstractItemModel*");
     QApplication::setFont(QFont(QStringLiteral("Arial"), 8));
     setupUi(this);

@@ -51,8 +51,8 @@ private:
         QRegularExpressionMatchIterator it = re_.globalMatch(line);
         while (it.hasNext()) {
             const QRegularExpressionMatch m = it.next();
-            const int start = m.capturedStart() - line.position();
-            const int end = m.capturedEnd() - line.position();
+            const int start = m.capturedStart();
+            const int end = m.capturedEnd();
             const std::int32_t speaker = attribute(doc, i, line, start);
             if (check_speaker_ && (speaker < 0 || !wanted_.contains(speaker_text(speaker))))
                 continue;
