@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Generates the benchmark corpus (once) and runs every benchmark against it.
+# Usage: bench/run.sh [WORDS]   (default 10000000)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+words=${1:-10000000}
+corpus=bench/out/corpus-$words
+generator=${PELMORA_CORPUS_GENERATOR:-../shared/bench/make_corpus.py}
+if [ ! -d "$corpus" ]; then
+    mkdir -p "$corpus"
+    python3 "$generator" "$corpus" --words "$words" --seed 1
+fi
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j"$(nproc)" --target pelmora-cli pelmora-bench >/dev/null
+
+echo "== pelmora-cli lines --count (whole process: start, read, decode, split, build) =="
+/usr/bin/time -f "wall %e s, peak resident %M KB" build/src/pelmora-cli lines --count "$corpus"/*.txt
+echo "== pelmora-cli concordance --term the (load, search, CSV to /dev/null) =="
+/usr/bin/time -f "wall %e s, peak resident %M KB" build/src/pelmora-cli concordance --term the -o /dev/null "$corpus"/*.txt
+echo "== pelmora-cli wordlist =="
+/usr/bin/time -f "wall %e s, peak resident %M KB" build/src/pelmora-cli wordlist -o /dev/null "$corpus"/*.txt
+echo "== in-process timings (pelmora-bench) =="
+QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} build/bench/pelmora-bench "$corpus"

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "app/main_window.h"
+#include "corpus/ingestion.h"
+#include "scripted_dialogs.h"
+
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+/** A real main window whose boxes and dialogs are scripted. */
+struct Window {
+    ScriptedDialogs* dialogs;
+    std::unique_ptr<Main> main;
+
+    Window() {
+        auto scripted = std::make_unique<ScriptedDialogs>();
+        dialogs = scripted.get();
+        main = std::make_unique<Main>(std::move(scripted));
+    }
+    ~Window() {
+        // Closing asks first; answer Yes so that teardown never blocks.
+        if (main->isVisible()) {
+            dialogs->answers.enqueue(true);
+            main->close();
+        }
+    }
+    Main* operator->() const { return main.get(); }
+
+    /** Imports text through the Import Text page. */
+    void paste(const QString& name, const QString& text) {
+        main->lineEdit_FileName->setText(name);
+        main->plainTextEdit->setPlainText(text);
+        main->btn_import_text->click();
+    }
+    /** Adds files through the Add File action, the dialog answering with `paths`. */
+    void add_files(const QStringList& paths) {
+        dialogs->open_files.enqueue(paths);
+        main->actionAdd_File->trigger();
+    }
+};
+
+inline QStringList entries(const QListWidget* list) {
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out.append(list->item(i)->text());
+    return out;
+}
+
+inline QStringList selected(const QListWidget* list) {
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->isSelected())
+            out.append(list->item(i)->text());
+    return out;
+}
+
+/** Writes a file under dir and returns its path. */
+inline QString write_file(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+    return path;
+}
+
+/** Loads a large generated document straight into the window, for jobs that take a while. */
+inline void load_big(Window& w, const QString& name, int lines) {
+    QString text;
+    for (int i = 0; i < lines; ++i)
+        text += QStringLiteral("[S%1] the walk was long and the talk was longer than the walk itself\n").arg(i % 7);
+    const pelmora::LoadOutcome out =
+        pelmora::load_pasted(w->combined_files_lines, entries(w->listview_files_conc), name, text);
+    w->combined_files_lines = out.table;
+    w->listview_files_conc->addItem(name);
+    w->listview_speaker_code->clear();
+    w->listview_speaker_code->addItems(w->get_speaker_names());
+}

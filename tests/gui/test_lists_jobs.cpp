@@ -1,0 +1,392 @@
+// The left panel's lists (selection rules, merges, deletion, reset) and the background jobs.
+
+#include "export/clipboard_model.h"
+#include "gui_support.h"
+#include "jobs/spinner_widget.h"
+
+#include <QMovie>
+#include <QStandardItemModel>
+#include <QTableView>
+
+class TestListsJobs : public QObject {
+    Q_OBJECT
+
+private slots:
+    void deselection_rules_data();
+    void deselection_rules();
+    void merge_names_the_selection();
+    void delete_documents();
+    void delete_merges_by_tab_data();
+    void delete_merges_by_tab();
+    void reset_commands_ask_first_data();
+    void reset_commands_ask_first();
+    void reset_sets_its_own_label_texts();
+    void indicators_are_ready_and_hidden();
+    void indicator_shown_and_hidden_per_kind();
+    void replacing_a_running_job_applies_its_result_first();
+    void two_kinds_run_at_once();
+    void failing_job_reports_and_stops_its_indicator();
+    void closing_during_a_job_waits_for_it();
+};
+
+namespace {
+
+// Two documents, two speakers, one merge in each merge list, everything selected.
+void fill_lists(Window& w) {
+    w.paste(QStringLiteral("a"), QStringLiteral("[A] one"));
+    w.paste(QStringLiteral("b"), QStringLiteral("[B] two"));
+    w->listview_files_conc_merged->addItems({QStringLiteral("Merge of: 'a' 'b'"), QStringLiteral("Merge of: 'b' 'a'")});
+    w->listview_speaker_code_merged->addItems(
+        {QStringLiteral("Merge of: 'A' 'B'"), QStringLiteral("Merge of: 'B' 'A'")});
+}
+
+void select_everything(Window& w) {
+    for (QListWidget* l : {w->listview_files_conc, w->listview_files_conc_merged, w->listview_speaker_code,
+                           w->listview_speaker_code_merged}) {
+        const QSignalBlocker block(l->selectionModel());
+        l->selectAll();
+    }
+}
+
+} // namespace
+
+void TestListsJobs::deselection_rules_data() {
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<QStringList>("cleared");
+    QTest::newRow("tab 0") << "tab0" << QStringList{"listview_speaker_code"};
+    QTest::newRow("tab 1") << "tab1" << QStringList{"listview_files_conc"};
+    QTest::newRow("tab 2") << "tab2" << QStringList{};
+    QTest::newRow("current document") << "listview_files_conc" << QStringList{"listview_files_conc_merged"};
+    QTest::newRow("current merge of documents") << "listview_files_conc_merged" << QStringList{"listview_files_conc"};
+    QTest::newRow("current speaker") << "listview_speaker_code" << QStringList{"listview_speaker_code_merged"};
+    QTest::newRow("current merge of speakers") << "listview_speaker_code_merged"
+                                               << QStringList{"listview_speaker_code"};
+}
+
+void TestListsJobs::deselection_rules() {
+    QFETCH(QString, event);
+    QFETCH(QStringList, cleared);
+    Window w;
+    fill_lists(w);
+    w->tabWidget->setCurrentIndex(event == QLatin1String("tab0") ? 2 : 0);
+    const QString current_doc = w->listview_files_conc->item(1)->text();
+    w->listview_files_conc->setCurrentRow(1);
+    select_everything(w);
+
+    if (event.startsWith(QLatin1String("tab"))) {
+        w->tabWidget->setCurrentIndex(event.right(1).toInt());
+    } else {
+        auto* list = w->findChild<QListWidget*>(event);
+        // A click moves the current item; here the program does it, which fires the same signal.
+        list->selectionModel()->setCurrentIndex(list->model()->index(list->count() - 1 == 1 && event == "listview_files_conc" ? 0 : 1, 0),
+                                                QItemSelectionModel::NoUpdate);
+    }
+    for (QListWidget* l : {w->listview_files_conc, w->listview_files_conc_merged, w->listview_speaker_code,
+                           w->listview_speaker_code_merged}) {
+        const bool expect_cleared = cleared.contains(l->objectName());
+        QCOMPARE(selected(l).isEmpty(), expect_cleared);
+    }
+    // Deselecting never moves the current item of a list.
+    if (event != QLatin1String("listview_files_conc"))
+        QCOMPARE(w->listview_files_conc->currentItem()->text(), current_doc);
+}
+
+void TestListsJobs::merge_names_the_selection() {
+    Window w;
+    fill_lists(w);
+    w->listview_files_conc_merged->clear();
+    w->listview_speaker_code_merged->clear();
+
+    w->listview_files_conc->item(0)->setSelected(true);
+    w->actionMerge->trigger();
+    QCOMPARE(w->listview_files_conc_merged->count(), 0); // one entry is not a merge
+
+    w->listview_files_conc->item(1)->setSelected(true);
+    w->actionMerge->trigger();
+    w->actionMerge->trigger(); // the same selection twice gives two equal entries
+    QCOMPARE(entries(w->listview_files_conc_merged),
+             QStringList({QStringLiteral("Merge of: 'a' 'b'"), QStringLiteral("Merge of: 'a' 'b'")}));
+    QVERIFY(selected(w->listview_files_conc_merged).isEmpty());
+    QVERIFY(!w->listview_files_conc_merged->currentItem());
+
+    // With the Word List tab in front, Merge merges speaker codes.
+    w->tabWidget->setCurrentIndex(2);
+    w->listview_speaker_code->selectAll();
+    w->actionMerge->trigger();
+    QCOMPARE(w->listview_speaker_code_merged->count(), 1);
+    QVERIFY(w->listview_speaker_code_merged->item(0)->text().startsWith(QStringLiteral("Merge of: '")));
+    QVERIFY(w.dialogs->shown.isEmpty());
+}
+
+void TestListsJobs::delete_documents() {
+    Window w;
+    fill_lists(w);
+    w.paste(QStringLiteral("c"), QStringLiteral("[C] three\n[A] four"));
+    w->actionDelete->trigger();
+    QCOMPARE(w.dialogs->texts(QStringLiteral("information")), QStringList{QStringLiteral("Please select an item to delete.")});
+    QCOMPARE(w->listview_files_conc->count(), 3);
+
+    w->listview_files_conc->item(1)->setSelected(true); // b
+    w->actionDelete->trigger();
+    QCOMPARE(entries(w->listview_files_conc), QStringList({QStringLiteral("a"), QStringLiteral("c")}));
+    QStringList codes = entries(w->listview_speaker_code);
+    codes.sort();
+    QCOMPARE(codes, QStringList({QStringLiteral("A"), QStringLiteral("C")}));
+    QCOMPARE(w->combined_files_lines->row_count(), 3);
+    // Rows keep their labels as positions and merges naming the deleted document stay.
+    QCOMPARE(w->combined_files_lines->locate(2), std::make_pair(1, 1));
+    QCOMPARE(w->listview_files_conc_merged->count(), 2);
+
+    w->listview_files_conc->selectAll();
+    w->actionDelete->trigger();
+    QCOMPARE(w->listview_files_conc->count(), 0);
+    QCOMPARE(w->listview_speaker_code->count(), 0);
+    QCOMPARE(w->combined_files_lines->row_count(), 0);
+    QCOMPARE(w->listview_files_conc_merged->count(), 2);
+}
+
+void TestListsJobs::delete_merges_by_tab_data() {
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<int>("documents_left");
+    QTest::addColumn<int>("speakers_left");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("Text File(s)") << 0 << 1 << 2 << false;
+    QTest::newRow("Speaker Code") << 1 << 2 << 1 << false;
+    QTest::newRow("Word List") << 2 << 2 << 2 << true;
+}
+
+void TestListsJobs::delete_merges_by_tab() {
+    QFETCH(int, tab);
+    QFETCH(int, documents_left);
+    QFETCH(int, speakers_left);
+    QFETCH(bool, refused);
+    Window w;
+    fill_lists(w);
+    w->tabWidget->setCurrentIndex(tab);
+    w->actionDelete_Merge->trigger();
+    QCOMPARE(w.dialogs->texts(QStringLiteral("information")), QStringList{QStringLiteral("Please select a merge to delete.")});
+    w.dialogs->shown.clear();
+    w->listview_files_conc_merged->item(0)->setSelected(true);
+    w->listview_speaker_code_merged->item(1)->setSelected(true);
+    w->actionDelete_Merge->trigger();
+    QCOMPARE(w->listview_files_conc_merged->count(), documents_left);
+    QCOMPARE(w->listview_speaker_code_merged->count(), speakers_left);
+    QCOMPARE(w.dialogs->shown.isEmpty(), !refused);
+    QCOMPARE(w->listview_files_conc->count(), 2);
+}
+
+void TestListsJobs::reset_commands_ask_first_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Delete All Files")
+        << "actionDelete_All" << "Are you sure you want to delete all text files from your PELMORA Concordance?";
+    QTest::newRow("New") << "actionNew"
+                         << "Are you sure you want to open a new PELMORA concordance? If YES, make sure you save your "
+                            "current concordance file first.";
+}
+
+void TestListsJobs::reset_commands_ask_first() {
+    QFETCH(QString, action);
+    QFETCH(QString, text);
+    Window w;
+    // With nothing loaded, Delete All Files asks nothing; New always asks.
+    w->findChild<QAction*>(action)->trigger();
+    QCOMPARE(w.dialogs->shown.size(), action == QLatin1String("actionNew") ? 1 : 0);
+    w.dialogs->shown.clear();
+
+    fill_lists(w);
+    w.dialogs->answers.enqueue(false);
+    w->findChild<QAction*>(action)->trigger();
+    QCOMPARE(w.dialogs->shown.size(), 1);
+    QCOMPARE(w.dialogs->shown[0].title, QStringLiteral("Question Message"));
+    QCOMPARE(w.dialogs->shown[0].text, text);
+    QCOMPARE(w.dialogs->shown[0].default_button, QMessageBox::No);
+    QCOMPARE(w->listview_files_conc->count(), 2);
+
+    w.dialogs->answers.enqueue(true);
+    w->findChild<QAction*>(action)->trigger();
+    QCOMPARE(w->listview_files_conc->count(), 0);
+    QCOMPARE(w->listview_files_conc_merged->count(), 0);
+    QCOMPARE(w->listview_speaker_code_merged->count(), 0);
+    QCOMPARE(w->combined_files_lines->row_count(), 0);
+}
+
+void TestListsJobs::reset_sets_its_own_label_texts() {
+    Window w;
+    fill_lists(w);
+    w->radio_anywhere->setChecked(true);
+    w->radio_sort_frequency->setChecked(true);
+    w->lineEdit_FileName->setText(QStringLiteral("kept"));
+    w->tabWidget->setCurrentIndex(1);
+    w->conc_selected_files = QStringList{QStringLiteral("a")};
+    w->pmr_file_name = QStringLiteral("/tmp/x.pmr");
+    w->table_results_to_export_model->append_rows({ClipboardRow{}});
+    w->table_results_to_export->setModel(w->table_results_to_export_model);
+    w->lineEdit->setText(QStringLiteral("one"));
+    w->btn_search_conc->click();
+    QTRY_VERIFY(w->table_results_concordance->model()->rowCount() > 0);
+
+    w->clear_all_data();
+    const QList<QPair<QLabel*, QString>> texts{
+        {w->label_n_tkn_found, QStringLiteral("Token(s) Found")},
+        {w->label_time_taken, QStringLiteral("Time Taken: ")},
+        {w->label_itm_sel_conc, QStringLiteral("Text File(s) Searched:")},
+        {w->label_file_name, QStringLiteral("Text File(s) searched:")},
+        {w->label_tot_n, QStringLiteral("Total Number of Words:")},
+        {w->label_tot_unique_n, QStringLiteral("Total Number of Unique Words:")},
+        {w->label_FileName, QStringLiteral("File Name:")},
+        {w->label_number_of_lines, QStringLiteral("Number of Lines:")},
+        {w->label_tot_number_of_words, QStringLiteral("Number of Words:")},
+    };
+    for (const auto& t : texts)
+        QCOMPARE(t.first->text(), t.second);
+    QVERIFY(w->lineEdit->text().isEmpty());
+    QVERIFY(!w->table_results_concordance->model());
+    QVERIFY(!w->tableWidget_word_list->model());
+    QCOMPARE(w->table_results_to_export_model->rowCount(), 0);
+    QCOMPARE(w->table_results_to_export_model->columnCount(), 0);
+    // Left as they were: options, Import Text fields, tabs, remembered selections, project name.
+    QVERIFY(w->radio_anywhere->isChecked() && !w->radio_multi_wd->isChecked());
+    QVERIFY(w->radio_sort_frequency->isChecked());
+    QCOMPARE(w->lineEdit_FileName->text(), QStringLiteral("kept"));
+    QCOMPARE(w->tabWidget->currentIndex(), 1);
+    QVERIFY(w->conc_selected_files.has_value());
+    QCOMPARE(*w->pmr_file_name, QStringLiteral("/tmp/x.pmr"));
+}
+
+void TestListsJobs::indicators_are_ready_and_hidden() {
+    Window w;
+    const QList<QPair<SpinnerWidget*, QWidget*>> indicators{
+        {w->concordance_loader, w->tab_5}, {w->wordlist_loader, w->tab_6}, {w->file_view_loader, w->tab_7},
+        {w->clipboard_loader, w->tab_2},   {w->file_upload_loader, w->tab_3}, {w->import_tab_loader, w->tab_8}};
+    for (const auto& [loader, page] : indicators) {
+        QCOMPARE(loader->parentWidget(), page);
+        QCOMPARE(page->children().last(), loader); // above everything else on its page
+        QVERIFY(loader->isHidden());
+        QVERIFY(loader->windowFlags() & Qt::FramelessWindowHint);
+        QVERIFY(loader->windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(!loader->isWindow());
+        QVERIFY(loader->testAttribute(Qt::WA_TranslucentBackground));
+        QCOMPARE(loader->movie(), loader->spinner_movie);
+        QCOMPARE(loader->spinner_movie->fileName(), QStringLiteral(":loader.gif"));
+        QVERIFY(loader->spinner_movie->isValid());
+    }
+}
+
+void TestListsJobs::indicator_shown_and_hidden_per_kind() {
+    Window w;
+    w->show();
+    load_big(w, QStringLiteral("big"), 60000);
+    w->listview_files_conc->setCurrentRow(0);
+    w->lineEdit->setText(QStringLiteral("walk"));
+
+    // Kinds that keep their indicator until the result: shown over their target, then hidden.
+    w->btn_search_conc->click();
+    QVERIFY(!w->concordance_loader->isHidden());
+    QCOMPARE(w->concordance_loader->geometry(), w->table_results_concordance->geometry());
+    QTRY_VERIFY(w->concordance_loader->isHidden());
+
+    w->btn_word_list->click();
+    QVERIFY(!w->wordlist_loader->isHidden());
+    QCOMPARE(w->wordlist_loader->geometry(), w->tableWidget_word_list->geometry());
+    QTRY_VERIFY(w->wordlist_loader->isHidden());
+
+    w->btn_File_View_Show->click();
+    QVERIFY(!w->file_view_loader->isHidden());
+    QCOMPARE(w->file_view_loader->geometry(), w->label_text_FileView->geometry());
+    QTRY_VERIFY(w->file_view_loader->isHidden());
+
+    // Kinds whose indicator only flashes while the job starts.
+    QTemporaryDir dir;
+    w.dialogs->files.enqueue(dir.filePath(QStringLiteral("all.csv")));
+    w->btn_export_full_concordance->click();
+    QVERIFY(w->concordance_loader->isHidden());
+    w->btn_add_to_list->click();
+    QVERIFY(w->concordance_loader->isHidden());
+    w.dialogs->files.enqueue(dir.filePath(QStringLiteral("p.pmr")));
+    w->actionSave_As->trigger();
+    QVERIFY(w->clipboard_loader->isHidden());
+    QTRY_COMPARE(w.dialogs->texts(QStringLiteral("information")).size(), 2);
+    QVERIFY(w->file_upload_loader->isHidden());
+    QVERIFY(w->import_tab_loader->isHidden());
+}
+
+void TestListsJobs::replacing_a_running_job_applies_its_result_first() {
+    Window w;
+    load_big(w, QStringLiteral("big"), 200000);
+    w->populate_table(QStringLiteral("\\bwalk\\b"), w->combined_files_lines, std::nullopt, std::nullopt);
+    QPointer<QThread> first_thread = w->conc_thread;
+    QPointer<Worker> first_worker = w->conc_worker;
+    w->populate_table(QStringLiteral("\\bnothing\\b"), w->combined_files_lines, std::nullopt, std::nullopt);
+    // The second search waited for the first, whose result was shown before the second started.
+    QVERIFY(!first_thread || first_thread->isFinished());
+    QVERIFY(!first_worker);
+    QCOMPARE(w->label_n_tkn_found->text(), QStringLiteral("Token(s) found: <b>400000</b>"));
+    QVERIFY(w->conc_thread != first_thread);
+    QTRY_COMPARE(w->label_n_tkn_found->text(), QStringLiteral("Token(s) found: <b>0</b>"));
+    QCOMPARE(w->table_results_concordance->model()->rowCount(), 0);
+    QCOMPARE(w->table_results_concordance->model()->columnCount(), 7);
+}
+
+void TestListsJobs::two_kinds_run_at_once() {
+    Window w;
+    w->show();
+    load_big(w, QStringLiteral("big"), 200000);
+    w->lineEdit->setText(QStringLiteral("walk"));
+    w->btn_search_conc->click();
+    w->btn_word_list->click();
+    QVERIFY(w->conc_thread && w->word_list_thread);
+    QVERIFY(w->conc_thread != w->word_list_thread);
+    QTRY_VERIFY(w->concordance_loader->isHidden() && w->wordlist_loader->isHidden());
+    QCOMPARE(w->label_n_tkn_found->text(), QStringLiteral("Token(s) found: <b>400000</b>"));
+    QCOMPARE(w->label_tot_unique_n->text(), QStringLiteral("Total Number of Unique Words: 9"));
+    // Idle job threads stay until the next job of their kind replaces them.
+    QVERIFY(w->conc_thread->isRunning());
+    QVERIFY(w->word_list_thread->isRunning());
+}
+
+void TestListsJobs::failing_job_reports_and_stops_its_indicator() {
+    Window w;
+    w->show();
+    w.paste(QStringLiteral("d"), QStringLiteral("[A] (laughs) yes"));
+    w->radio_multi_wd->setChecked(true);
+    w->lineEdit->setText(QStringLiteral("(laughs"));
+    w->btn_search_conc->click();
+    QTRY_COMPARE(w.dialogs->texts(QStringLiteral("information")),
+                 QStringList{QStringLiteral("The search term is not a valid pattern: missing closing parenthesis")});
+    QVERIFY(w->concordance_loader->isHidden());
+    QCOMPARE(w->label_itm_sel_conc->text(), QStringLiteral("Text File(s) Searched: <b> All Text Files </b>"));
+}
+
+namespace {
+QStringList captured;
+void capture(QtMsgType, const QMessageLogContext&, const QString& message) {
+    captured.append(message);
+}
+} // namespace
+
+void TestListsJobs::closing_during_a_job_waits_for_it() {
+    QPointer<QThread> thread;
+    {
+        Window w;
+        w->show();
+        load_big(w, QStringLiteral("big"), 200000);
+        w->lineEdit->setText(QStringLiteral("the"));
+        w->btn_search_conc->click();
+        w->btn_word_list->click();
+        thread = w->word_list_thread;
+        QVERIFY(thread && thread->isRunning());
+        captured.clear();
+        QtMessageHandler previous = qInstallMessageHandler(capture);
+        w.dialogs->answers.enqueue(true);
+        QVERIFY(w->close());
+        QVERIFY(!thread); // asked to quit, waited for and destroyed with the window's close
+        qInstallMessageHandler(previous);
+    }
+    QCoreApplication::processEvents();
+    for (const QString& m : captured)
+        QVERIFY2(!m.contains(QStringLiteral("Destroyed while thread")), qPrintable(m));
+}
+
+QTEST_MAIN(TestListsJobs)
+#include "test_lists_jobs.moc"
