@@ -161,6 +161,11 @@ void Main::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+void Main::empty_list(QListWidget* list) {
+    const QSignalBlocker quiet(list->selectionModel());
+    list->clear();
+}
+
 void Main::install_model(QAbstractItemView* view, QAbstractItemModel* model) {
     QAbstractItemModel* old = view->model();
     if (old == model)

@@ -158,6 +158,8 @@ private:
     void stop_all_jobs();
     /** Sets a new model on a view and disposes of the one it replaces. */
     void install_model(QAbstractItemView* view, QAbstractItemModel* model);
+    /** Empties a list without reporting a change of its current item (a reset is not a choice). */
+    static void empty_list(QListWidget* list);
     void set_match_mode_style(const QString& text_colour, bool enabled);
     void set_up_shortcuts();
 

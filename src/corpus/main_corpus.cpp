@@ -34,7 +34,7 @@ void Main::upload_files() {
     listview_files_conc->addItems(outcome.loaded_names);
     if (outcome.stop_message)
         display_info_box(*outcome.stop_message);
-    listview_speaker_code->clear();
+    empty_list(listview_speaker_code);
     listview_speaker_code->addItems(get_speaker_names());
     QApplication::processEvents();
 }
@@ -50,7 +50,7 @@ void Main::handle_imported_text() {
     }
     combined_files_lines = outcome.table;
     listview_files_conc->addItems(outcome.loaded_names);
-    listview_speaker_code->clear();
+    empty_list(listview_speaker_code);
     listview_speaker_code->addItems(get_speaker_names());
 }
 
@@ -111,7 +111,7 @@ void Main::delete_selected_items() {
         delete item;
         combined_files_lines = combined_files_lines->without_document(name);
     }
-    listview_speaker_code->clear();
+    empty_list(listview_speaker_code);
     listview_speaker_code->addItems(get_speaker_names());
 }
 
@@ -159,7 +159,7 @@ void Main::clear_all_data() {
     for (QListWidget* list : {list_FileView_participants, listview_speaker_code, listview_lateral_wordlist,
                               listview_WL_active, listview_files_conc, listview_files_conc_merged,
                               listview_speaker_code_merged})
-        list->clear();
+        empty_list(list);
     label_n_tkn_found->setText(QStringLiteral("Token(s) Found"));
     label_time_taken->setText(QStringLiteral("Time Taken: "));
     label_itm_sel_conc->setText(QStringLiteral("Text File(s) Searched:"));

@@ -13,8 +13,8 @@ void Main::word_list() {
     label_file_name->setText(QStringLiteral("Text File(s) Searched: "));
     label_tot_n->setText(QStringLiteral("Total Number of Words: "));
     label_tot_unique_n->setText(QStringLiteral("Total Number of Unique Words: "));
-    listview_lateral_wordlist->clear();
-    listview_WL_active->clear();
+    empty_list(listview_lateral_wordlist);
+    empty_list(listview_WL_active);
     QApplication::processEvents();
 
     std::optional<QStringList> files, speakers;
@@ -76,7 +76,7 @@ void Main::update_word_list(int distinct, int total, const QStringList& words, Q
     label_tot_n->setText(QStringLiteral("Total Number of Words:  ") + QString::number(total));
     label_tot_unique_n->setText(QStringLiteral("Total Number of Unique Words: ") + QString::number(distinct));
     // The list shows one result only: a replaced job's words must not stay in front of the new ones.
-    listview_lateral_wordlist->clear();
+    empty_list(listview_lateral_wordlist);
     listview_lateral_wordlist->addItems(words);
     install_model(tableWidget_word_list, model);
     tableWidget_word_list->resizeColumnsToContents();
@@ -103,8 +103,8 @@ void Main::search_word_list() {
 
 void Main::clear_wordlist() {
     install_model(tableWidget_word_list, nullptr);
-    listview_lateral_wordlist->clear();
-    listview_WL_active->clear();
+    empty_list(listview_lateral_wordlist);
+    empty_list(listview_WL_active);
     label_file_name->setText(QStringLiteral("Text File(s) searched:"));
     label_tot_n->setText(QStringLiteral("Total Number of Words:"));
     label_tot_unique_n->setText(QStringLiteral("Total Number of Unique Words:"));
@@ -120,7 +120,7 @@ void Main::file_view() {
         return;
     const QString name = item->text();
     label_FileName->setText(QStringLiteral("File Name: <b> <font color='#b53464'> %1 </b>").arg(name));
-    list_FileView_participants->clear();
+    empty_list(list_FileView_participants);
     start_job(
         file_view_thread, file_view_worker,
         [&] {
@@ -137,7 +137,7 @@ void Main::update_file_view(int lines, int words, const QStringList& speakers, c
     label_number_of_lines->setText(QStringLiteral("Number of Lines: %1").arg(lines));
     label_tot_number_of_words->setText(QStringLiteral("Number of Words: %1").arg(words));
     // Only the shown document's speakers: a replaced job's list must not stay in front of them.
-    list_FileView_participants->clear();
+    empty_list(list_FileView_participants);
     list_FileView_participants->addItems(speakers);
     // A transcript is always shown as the plain text it is, even if its first line looks like markup.
     label_text_FileView->setPlainText(text);
@@ -147,7 +147,7 @@ void Main::update_file_view(int lines, int words, const QStringList& speakers, c
 
 void Main::clear_file_view() {
     label_text_FileView->clear();
-    list_FileView_participants->clear();
+    empty_list(list_FileView_participants);
     label_FileName->setText(QStringLiteral("File Name:"));
     label_number_of_lines->setText(QStringLiteral("Number of Lines:"));
     label_tot_number_of_words->setText(QStringLiteral("Number of Words:"));

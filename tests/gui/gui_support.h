@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/main_window.h"
+#include "concordance/engine.h"
 #include "corpus/ingestion.h"
+#include "corpus/merge_label.h"
 #include "scripted_dialogs.h"
 
 #include <QListWidget>
