@@ -19,6 +19,11 @@ Main::Main(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
     qRegisterMetaType<QAbstractItemModel*>("QAbstractItemModel*");
     QApplication::setFont(QFont(QStringLiteral("Arial"), 8));
     setupUi(this);
+    // The form applies the central area's sheet before the widgets inside it exist, and Qt then
+    // draws their scroll bars natively; applying it again lets the lists' scroll-bar rules work.
+    const QString central_sheet = centralwidget->styleSheet();
+    centralwidget->setStyleSheet(QString());
+    centralwidget->setStyleSheet(central_sheet);
 
     // Where the system has no font of the family the form names, the tool bar takes the
     // platform's own user-interface font at the same size.

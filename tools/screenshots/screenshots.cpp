@@ -1,0 +1,113 @@
+// Takes the screenshots of the user guide: the real window on a real (virtual) X display with the
+// sample transcripts loaded, every page, and a picture button at rest, under the mouse and pressed.
+// Usage (under Xvfb): pelmora-screenshots SAMPLES_DIR OUT_DIR
+
+#include "app/main_window.h"
+#include "jobs/spinner_widget.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+class NoDialogs : public QtDialogs {
+public:
+    QStringList files;
+    QStringList open_file_names(QWidget*, const QString&, const QString&) override { return files; }
+    bool question(QWidget*, const QString&, const QString&, QMessageBox::StandardButton) override { return true; }
+};
+
+void settle(int ms = 300) {
+    QTest::qWait(ms);
+}
+
+void shoot(QWidget* window, const QString& path) {
+    settle();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect frame = window->frameGeometry();
+    screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).save(path);
+}
+
+void shoot_widget(QWidget* widget, const QString& path, int margin = 6) {
+    settle();
+    const QPoint top_left = widget->mapToGlobal(QPoint(-margin, -margin));
+    QGuiApplication::primaryScreen()
+        ->grabWindow(0, top_left.x(), top_left.y(), widget->width() + 2 * margin, widget->height() + 2 * margin)
+        .save(path);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    if (argc < 3)
+        return 2;
+    const QDir samples(QString::fromLocal8Bit(argv[1]));
+    const QDir out(QString::fromLocal8Bit(argv[2]));
+    auto dialogs = std::make_unique<NoDialogs>();
+    NoDialogs* d = dialogs.get();
+    Main w(std::move(dialogs));
+    w.move(0, 0);
+    w.show();
+    settle(800);
+
+    for (const QString& f : samples.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name))
+        d->files.append(samples.filePath(f));
+    w.actionAdd_File->trigger();
+    w.listview_files_conc->setCurrentRow(2);
+    w.listview_files_conc->item(1)->setSelected(true);
+    w.actionMerge->trigger();
+    w.lineEdit->setText(QStringLiteral("walk"));
+    w.radio_starts_with->setChecked(true);
+    w.btn_search_conc->click();
+    settle(600);
+    w.table_results_concordance->model()->setData(w.table_results_concordance->model()->index(1, 6), Qt::Checked,
+                                                  Qt::CheckStateRole);
+    w.btn_add_to_list->click();
+    shoot(&w, out.filePath(QStringLiteral("concordance.png")));
+
+    w.tabWidget_Concordance->setCurrentIndex(1);
+    w.radio_sort_frequency->setChecked(true);
+    w.btn_word_list->click();
+    settle(600);
+    w.tabWidget->setCurrentIndex(2);
+    shoot(&w, out.filePath(QStringLiteral("word_list.png")));
+
+    w.tabWidget->setCurrentIndex(0);
+    w.listview_files_conc->setCurrentRow(2);
+    w.tabWidget_Concordance->setCurrentIndex(2);
+    w.btn_File_View_Show->click();
+    settle(600);
+    shoot(&w, out.filePath(QStringLiteral("file_view.png")));
+
+    w.tabWidget_Concordance->setCurrentIndex(3);
+    shoot(&w, out.filePath(QStringLiteral("clipboard.png")));
+
+    w.tabWidget_Concordance->setCurrentIndex(4);
+    w.lineEdit_FileName->setText(QStringLiteral("notes"));
+    w.plainTextEdit->setPlainText(QStringLiteral("[INT] So where did you grow up?\n[P1] By the sea, in a small town."));
+    shoot(&w, out.filePath(QStringLiteral("import_text.png")));
+
+    w.tabWidget->setCurrentIndex(1);
+    w.tabWidget_Concordance->setCurrentIndex(0);
+    shoot(&w, out.filePath(QStringLiteral("speaker_codes.png")));
+
+    // One picture button in its three states.
+    QPushButton* b = w.btn_search_spk;
+    QCursor::setPos(w.mapToGlobal(QPoint(w.width() - 5, w.height() - 5)));
+    shoot_widget(b, out.filePath(QStringLiteral("button_rest.png")));
+    QCursor::setPos(b->mapToGlobal(b->rect().center()));
+    shoot_widget(b, out.filePath(QStringLiteral("button_hover.png")));
+    b->setDown(true);
+    shoot_widget(b, out.filePath(QStringLiteral("button_pressed.png")));
+    b->setDown(false);
+
+    // The busy indicator over the results table.
+    w.invoke_loader(w.concordance_loader, w.table_results_concordance);
+    shoot(&w, out.filePath(QStringLiteral("busy.png")));
+    w.hide_loader(w.concordance_loader);
+    return 0;
+}
