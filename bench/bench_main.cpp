@@ -182,7 +182,7 @@ int main(int argc, char* argv[]) {
         ClipboardModel clipboard;
         QObject::connect(&job, &Worker::clipboard_data, [&](QAbstractItemModel* m) {
             auto* rows = qobject_cast<ClipboardModel*>(m);
-            clipboard.append_rows(rows->take_rows());
+            clipboard.append_from(*rows);
             delete rows;
         });
         job.process_checked_rows();

@@ -44,22 +44,39 @@ bool non_empty(const std::optional<QStringRef>& line) {
 
 } // namespace
 
-QString last_code_points(QStringView a, QStringView b, int count) {
-    const auto [bi, btaken] = back_code_points(b, count);
-    if (btaken == count || a.isEmpty())
-        return b.mid(bi).toString();
-    const auto [ai, ataken] = back_code_points(a, count - btaken);
-    (void)ataken;
-    return a.mid(ai).toString() + b.toString();
+QString last_code_points(std::initializer_list<QStringView> pieces, int count) {
+    // Walk back from the last piece until `count` code points are taken, then copy once.
+    const QStringView* views = pieces.begin();
+    int piece = static_cast<int>(pieces.size()) - 1;
+    qsizetype start = 0;
+    int taken = 0;
+    for (; piece >= 0; --piece) {
+        const auto [i, n] = back_code_points(views[piece], count - taken);
+        taken += n;
+        start = i;
+        if (taken == count)
+            break;
+    }
+    piece = std::max(piece, 0);
+    QString out;
+    out.reserve(count * 2);
+    out += views[piece].mid(start);
+    for (std::size_t p = static_cast<std::size_t>(piece) + 1; p < pieces.size(); ++p)
+        out += views[p];
+    return out;
 }
 
-QString first_code_points(QStringView a, QStringView b, int count) {
-    const auto [ai, ataken] = forward_code_points(a, count);
-    if (ataken == count || b.isEmpty())
-        return a.left(ai).toString();
-    const auto [bi, btaken] = forward_code_points(b, count - ataken);
-    (void)btaken;
-    return a.toString() + b.left(bi).toString();
+QString first_code_points(std::initializer_list<QStringView> pieces, int count) {
+    QString out;
+    int taken = 0;
+    for (const QStringView v : pieces) {
+        const auto [i, n] = forward_code_points(v, count - taken);
+        out += v.left(i);
+        taken += n;
+        if (taken == count)
+            break;
+    }
+    return out;
 }
 
 TableSnapshot concordance_snapshot(const std::shared_ptr<const Concordance>& concordance) {
@@ -84,10 +101,8 @@ QString Concordance::cell_text(int row, int column) const {
         const QStringView before(line.constData(), h.start);
         const auto pre = doc.pre_line(h.line);
         if (!non_empty(pre))
-            return last_code_points({}, before, kContextLength);
-        if (before.size() >= kContextLength * 2) // the pre line cannot reach the cut
-            return last_code_points({}, before, kContextLength);
-        return last_code_points(pre->toString() + QLatin1Char(' '), before, kContextLength);
+            return last_code_points({before}, kContextLength);
+        return last_code_points({QStringView(*pre), QStringView(u" "), before}, kContextLength);
     }
     case ColToken:
         return doc.line(h.line).mid(h.start, h.end - h.start).toString();
@@ -95,9 +110,9 @@ QString Concordance::cell_text(int row, int column) const {
         const QStringRef line = doc.line(h.line);
         const QStringView after(line.constData() + h.end, line.size() - h.end);
         const auto next = doc.next_line(h.line);
-        if (!non_empty(next) || after.size() >= kContextLength * 2)
-            return first_code_points(after, {}, kContextLength);
-        return first_code_points(after, QLatin1Char(' ') + next->toString(), kContextLength);
+        if (!non_empty(next))
+            return first_code_points({after}, kContextLength);
+        return first_code_points({after, QStringView(u" "), QStringView(*next)}, kContextLength);
     }
     case ColSource:
         return doc.name();

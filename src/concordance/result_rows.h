@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -46,9 +47,9 @@ struct Concordance {
 /** The cells of a concordance as an export reads them (no row checked). */
 TableSnapshot concordance_snapshot(const std::shared_ptr<const Concordance>& concordance);
 
-/** The last `count` code points of a + b (either may be empty). */
-QString last_code_points(QStringView a, QStringView b, int count);
-/** The first `count` code points of a + b. */
-QString first_code_points(QStringView a, QStringView b, int count);
+/** The last `count` code points of the pieces joined (any may be empty). */
+QString last_code_points(std::initializer_list<QStringView> pieces, int count);
+/** The first `count` code points of the pieces joined. */
+QString first_code_points(std::initializer_list<QStringView> pieces, int count);
 
 } // namespace pelmora

@@ -4,12 +4,17 @@
 
 #include <QAbstractTableModel>
 
-#include <array>
+#include <memory>
 #include <vector>
 
-/** One clipboard row: six texts, and whether it came from a project (styled like a result row). */
-struct ClipboardRow {
-    std::array<QString, 6> cells;
+/**
+ * Rows added to the clipboard in one go: rows of a frozen table (the results of a search, or the
+ * rows read from a project), whose texts are read from it when shown. Restored rows are styled
+ * like result rows; transferred rows centre every cell.
+ */
+struct ClipboardBatch {
+    std::shared_ptr<const pelmora::TableSnapshot> source;
+    std::vector<int> rows; // rows of the source, in clipboard order
     bool restored = false;
 };
 
@@ -22,7 +27,7 @@ class ClipboardModel : public QAbstractTableModel {
 
 public:
     explicit ClipboardModel(QObject* parent = nullptr);
-    explicit ClipboardModel(std::vector<ClipboardRow> rows, QObject* parent = nullptr);
+    explicit ClipboardModel(ClipboardBatch batch, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -30,21 +35,27 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    /** Appends rows after the existing ones. */
-    void append_rows(std::vector<ClipboardRow> rows);
-    /** Hands the rows over, leaving this model empty. */
-    std::vector<ClipboardRow> take_rows();
+    /** Appends the rows of another clipboard model after the existing ones, leaving that one empty. */
+    void append_from(ClipboardModel& other);
     /** Gives the model its six columns and captions back after a Clear. */
     void restore_captions();
     /** Removes every row and every column. */
     void clear();
 
-    const std::vector<ClipboardRow>& rows() const { return rows_; }
+    /** The six texts of a row. */
+    QStringList row_texts(int row) const;
     pelmora::TableSnapshot snapshot() const;
 
     static const QStringList& captions();
 
 private:
-    std::vector<ClipboardRow> rows_;
+    std::pair<const ClipboardBatch*, int> locate(int row) const;
+
+    std::vector<ClipboardBatch> batches_;
+    std::vector<int> starts_; // first clipboard row of each batch
+    int row_count_ = 0;
     bool has_columns_ = true;
 };
+
+/** A frozen table over rows of texts, as a project stores the clipboard. */
+std::shared_ptr<const pelmora::TableSnapshot> text_rows_snapshot(std::vector<QStringList> rows);

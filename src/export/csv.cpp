@@ -1,6 +1,9 @@
 #include "export/csv.h"
 
+#include <QBuffer>
 #include <QSaveFile>
+
+#include <thread>
 
 namespace pelmora {
 
@@ -50,16 +53,52 @@ bool CsvWriter::flush() {
     return ok_;
 }
 
+namespace {
+
+// Formats rows [from, to) of the snapshot into CSV bytes.
+QByteArray format_rows(const TableSnapshot& snapshot, const std::vector<int>& rows, std::size_t from,
+                       std::size_t to, int columns) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        CsvWriter writer(&buffer);
+        for (std::size_t i = from; i < to; ++i)
+            writer.write_record(columns, [&](int c) { return snapshot.cell(rows[i], c); });
+    }
+    return buffer.data();
+}
+
+} // namespace
+
 bool write_snapshot(const TableSnapshot& snapshot, QIODevice* out, ExportChoice choice) {
     const int columns = choice.all_columns ? snapshot.captions.size() : std::max(0, snapshot.captions.size() - 1);
-    CsvWriter writer(out);
-    writer.write_record(columns, [&](int c) { return snapshot.captions[c]; });
-    for (int r = 0; r < snapshot.rows; ++r) {
-        if (choice.only_checked && !(r < static_cast<int>(snapshot.checked.size()) && snapshot.checked[r]))
-            continue;
-        writer.write_record(columns, [&](int c) { return snapshot.cell(r, c); });
+    {
+        CsvWriter header(out);
+        header.write_record(columns, [&](int c) { return snapshot.captions[c]; });
+        if (!header.flush())
+            return false;
     }
-    return writer.flush();
+    std::vector<int> rows;
+    rows.reserve(static_cast<std::size_t>(snapshot.rows));
+    for (int r = 0; r < snapshot.rows; ++r)
+        if (!choice.only_checked || (r < static_cast<int>(snapshot.checked.size()) && snapshot.checked[r]))
+            rows.push_back(r);
+    // Cutting the cell texts costs more than writing them: format blocks on two threads, write in order.
+    constexpr std::size_t kBlock = 32768;
+    for (std::size_t from = 0; from < rows.size(); from += 2 * kBlock) {
+        const std::size_t mid = std::min(from + kBlock, rows.size());
+        const std::size_t to = std::min(from + 2 * kBlock, rows.size());
+        QByteArray second;
+        std::thread helper;
+        if (mid < to)
+            helper = std::thread([&] { second = format_rows(snapshot, rows, mid, to, columns); });
+        const QByteArray first = format_rows(snapshot, rows, from, mid, columns);
+        if (helper.joinable())
+            helper.join();
+        if (out->write(first) != first.size() || out->write(second) != second.size())
+            return false;
+    }
+    return true;
 }
 
 bool export_csv(const TableSnapshot& snapshot, const QString& path, ExportChoice choice) {

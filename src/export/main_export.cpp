@@ -35,7 +35,7 @@ void Main::transfer_checked_rows() {
 void Main::update_clipboard(QAbstractItemModel* model) {
     auto* transferred = qobject_cast<ClipboardModel*>(model);
     if (transferred) {
-        table_results_to_export_model->append_rows(transferred->take_rows());
+        table_results_to_export_model->append_from(*transferred);
         transferred->deleteLater();
     }
     table_results_to_export_model->restore_captions();

@@ -12,7 +12,6 @@
 #include <QThread>
 
 #include <exception>
-#include <thread>
 
 Worker::Worker(JobInputs inputs, QObject* parent)
     : QObject(parent), search_columns_names(pelmora::result_captions()), in_(std::move(inputs)) {}
@@ -74,29 +73,14 @@ void Worker::process_word_list() {
 
 void Worker::process_checked_rows() {
     guarded([&] {
+        // The rows keep pointing into the frozen results; their texts are cut when shown.
+        ClipboardBatch batch;
+        batch.source = in_.source_model;
         const pelmora::TableSnapshot& s = *in_.source_model;
-        std::vector<int> picked;
         for (int r = 0; r < s.rows; ++r)
             if (r < static_cast<int>(s.checked.size()) && s.checked[static_cast<std::size_t>(r)])
-                picked.push_back(r);
-        std::vector<ClipboardRow> rows(picked.size());
-        const int columns = std::min(6, s.captions.size());
-        // Cutting contexts is the costly part; share it between the cores.
-        auto fill = [&](std::size_t from, std::size_t to) {
-            for (std::size_t i = from; i < to; ++i)
-                for (int c = 0; c < columns; ++c)
-                    rows[i].cells[static_cast<std::size_t>(c)] = s.cell(picked[i], c);
-        };
-        const std::size_t half = rows.size() / 2;
-        if (rows.size() > 20000) {
-            std::thread other(fill, half, rows.size());
-            fill(0, half);
-            other.join();
-        } else {
-            fill(0, rows.size());
-        }
-        auto* model = hand_over(new ClipboardModel(std::move(rows)));
-        emit clipboard_data(model);
+                batch.rows.push_back(r);
+        emit clipboard_data(hand_over(new ClipboardModel(std::move(batch))));
     });
 }
 
@@ -123,17 +107,13 @@ void Worker::process_model_data() {
 
 void Worker::restore_table_model() {
     guarded([&] {
-        std::vector<ClipboardRow> rows;
-        if (in_.parameters) {
-            rows.reserve(in_.parameters->size());
-            for (const QStringList& stored : *in_.parameters) {
-                ClipboardRow row;
-                row.restored = true;
-                for (int c = 0; c < std::min(6, stored.size()); ++c)
-                    row.cells[static_cast<std::size_t>(c)] = stored[c];
-                rows.push_back(std::move(row));
-            }
-        }
-        emit restore_model(hand_over(new ClipboardModel(std::move(rows))));
+        ClipboardBatch batch;
+        batch.restored = true;
+        std::vector<QStringList> rows = in_.parameters.value_or(std::vector<QStringList>());
+        batch.rows.resize(rows.size());
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            batch.rows[r] = static_cast<int>(r);
+        batch.source = text_rows_snapshot(std::move(rows));
+        emit restore_model(hand_over(new ClipboardModel(std::move(batch))));
     });
 }

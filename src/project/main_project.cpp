@@ -59,14 +59,9 @@ void Main::save_state(const QString& path) {
     record->wordlist_selected_speakers = wordlist_selected_speakers;
     record->label_FileName = label_FileName->text();
     std::vector<QStringList> rows;
-    rows.reserve(table_results_to_export_model->rows().size());
-    const int columns = table_results_to_export_model->columnCount();
-    for (const ClipboardRow& row : table_results_to_export_model->rows()) {
-        QStringList texts;
-        for (int c = 0; c < columns; ++c)
-            texts.append(row.cells[static_cast<std::size_t>(c)]);
-        rows.push_back(texts);
-    }
+    rows.reserve(static_cast<std::size_t>(table_results_to_export_model->rowCount()));
+    for (int r = 0; r < table_results_to_export_model->rowCount(); ++r)
+        rows.push_back(table_results_to_export_model->row_texts(r));
     record->table_results_to_export_model = std::move(rows);
     start_job(
         save_thread, save_worker,
@@ -186,7 +181,7 @@ int Main::define_search_space(const QString& label, const pelmora::Selection& fi
 
 void Main::restore_tables(QAbstractItemModel* model) {
     if (auto* restored = qobject_cast<ClipboardModel*>(model)) {
-        table_results_to_export_model->append_rows(restored->take_rows());
+        table_results_to_export_model->append_from(*restored);
         restored->deleteLater();
     }
     table_results_to_export_model->restore_captions();

@@ -143,17 +143,25 @@ void TestClipboardExport::clear_then_transfer_restores_captions() {
 void TestClipboardExport::clipboard_model_passes_the_model_checks() {
     ClipboardModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    ClipboardRow row;
-    row.cells = {QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("left"), QStringLiteral("tok"),
-                 QStringLiteral("right"), QStringLiteral("doc")};
-    model.append_rows({row, row});
+    const QStringList texts{QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("left"),
+                            QStringLiteral("tok"), QStringLiteral("right"), QStringLiteral("doc")};
+    ClipboardModel transferred(ClipboardBatch{text_rows_snapshot({texts, texts}), {0, 1}, false});
+    model.append_from(transferred);
+    QCOMPARE(transferred.rowCount(), 0);
+    QCOMPARE(model.rowCount(), 2);
+    QCOMPARE(model.index(1, 2).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
     model.clear();
-    row.restored = true;
-    model.append_rows({row});
+    ClipboardModel restored(ClipboardBatch{text_rows_snapshot({texts}), {0}, true});
+    model.append_from(restored);
     model.restore_captions();
+    QCOMPARE(model.row_texts(0), texts);
     QCOMPARE(model.index(0, 2).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
     QCOMPARE(model.index(0, 4).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignLeft | Qt::AlignVCenter));
-    QCOMPARE(model.take_rows().size(), std::size_t(1));
+    // A snapshot keeps the clipboard as it was, whatever happens to the model afterwards.
+    const pelmora::TableSnapshot frozen = model.snapshot();
+    model.clear();
+    QCOMPARE(frozen.rows, 1);
+    QCOMPARE(frozen.cell(0, 3), QStringLiteral("tok"));
 }
 
 void TestClipboardExport::exports_write_what_the_tables_show_data() {

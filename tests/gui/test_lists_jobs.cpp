@@ -220,7 +220,8 @@ void TestListsJobs::reset_sets_its_own_label_texts() {
     w->tabWidget->setCurrentIndex(1);
     w->conc_selected_files = QStringList{QStringLiteral("a")};
     w->pmr_file_name = QStringLiteral("/tmp/x.pmr");
-    w->table_results_to_export_model->append_rows({ClipboardRow{}});
+    ClipboardModel row(ClipboardBatch{text_rows_snapshot({QStringList{QStringLiteral("x")}}), {0}, true});
+    w->table_results_to_export_model->append_from(row);
     w->table_results_to_export->setModel(w->table_results_to_export_model);
     w->lineEdit->setText(QStringLiteral("one"));
     w->btn_search_conc->click();
