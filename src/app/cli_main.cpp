@@ -1,5 +1,6 @@
 // pelmora-cli: the window's computations without the window, for scripts and checks.
 
+#include "app/cli_project.h"
 #include "concordance/engine.h"
 #include "concordance/search_term.h"
 #include "corpus/ingestion.h"
@@ -44,6 +45,10 @@ Commands:
   fileview --doc NAME
       Print lines=N, words=N and speakers=[...] (sorted), each on its own line,
       then the document's text.
+  project FILE.pmr [--full]
+      Print what a project file holds as JSON, keys in stored order. The line table
+      is summarised as counts unless --full gives its rows as `lines` prints them.
+      A file that is not a valid project gives the reason and exit status 1.
 
 Options for every command:
   --paste NAME=FILE   load FILE's text as if pasted under the name NAME
@@ -57,6 +62,7 @@ Examples:
   pelmora-cli concordance --term walk --match starts samples/*.txt
   pelmora-cli wordlist --freq --speakers INT samples/*.txt -o words.csv
   pelmora-cli fileview --doc interview_rosa samples/*.txt
+  pelmora-cli project my-work.pmr
 )";
 
 struct Args {
@@ -64,7 +70,7 @@ struct Args {
     QStringList sources; // "f:" + path or "p:" + NAME=FILE, in argument order
     QString term, match = QStringLiteral("equals"), output, doc;
     std::optional<QStringList> docs, speakers;
-    bool multi = false, count = false, freq = false;
+    bool multi = false, count = false, freq = false, full = false;
 };
 
 [[noreturn]] void fail(const QString& message, int status = 1) {
@@ -106,6 +112,8 @@ Args parse(const QStringList& argv) {
             a.output = value();
         } else if (s == QLatin1String("--freq")) {
             a.freq = true;
+        } else if (s == QLatin1String("--full")) {
+            a.full = true;
         } else if (s == QLatin1String("--doc")) {
             a.doc = value();
         } else if (s.startsWith(QLatin1Char('-')) && s != QLatin1String("-")) {
@@ -251,9 +259,14 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const Args a = parse(QCoreApplication::arguments());
     const QStringList commands{QStringLiteral("lines"), QStringLiteral("concordance"), QStringLiteral("wordlist"),
-                               QStringLiteral("fileview")};
+                               QStringLiteral("fileview"), QStringLiteral("project")};
     if (!commands.contains(a.command))
         fail(QStringLiteral("Unknown command '%1' (see --help)").arg(a.command));
+    if (a.command == QLatin1String("project")) {
+        if (a.sources.size() != 1 || !a.sources.first().startsWith(QLatin1String("f:")))
+            fail(QStringLiteral("project takes one project file"));
+        return run_project_command(a.sources.first().mid(2), a.full);
+    }
     if (a.command == QLatin1String("concordance") && a.term.isNull())
         fail(QStringLiteral("concordance needs --term"));
     if (a.command == QLatin1String("fileview") && a.doc.isNull())

@@ -46,8 +46,6 @@ public:
 private:
     void scan_line(const Document& doc, int d, int i) {
         const QStringRef line = doc.line(i);
-        if (line.isEmpty())
-            return; // every pattern shape needs a word boundary, which an empty line lacks
         QRegularExpressionMatchIterator it = re_.globalMatch(line);
         while (it.hasNext()) {
             const QRegularExpressionMatch m = it.next();

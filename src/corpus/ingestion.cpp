@@ -121,6 +121,10 @@ QString document_name_from_path(const QString& path) {
 std::shared_ptr<const Document> build_document(const QString& name, const std::vector<QStringView>& lines,
                                                CodePattern pattern) {
     Document::Builder builder(name);
+    qsizetype chars = 0;
+    for (const QStringView line : lines)
+        chars += line.size();
+    builder.reserve(chars, static_cast<qsizetype>(lines.size()));
     std::optional<QString> last_code;
     std::vector<std::optional<QString>> speakers;
     for (const QStringView raw : lines) {

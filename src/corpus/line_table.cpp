@@ -11,6 +11,14 @@ Document::Builder::Builder(const QString& name) : doc_(new Document) {
     doc_->speaker_offsets_.push_back(0);
 }
 
+void Document::Builder::reserve(qsizetype chars, qsizetype lines) {
+    doc_->text_.reserve(static_cast<int>(chars));
+    doc_->line_starts_.reserve(static_cast<std::size_t>(lines));
+    doc_->line_ends_.reserve(static_cast<std::size_t>(lines));
+    doc_->speaker_offsets_.reserve(static_cast<std::size_t>(lines) + 1);
+    doc_->speaker_ids_.reserve(static_cast<std::size_t>(lines));
+}
+
 CodeId Document::Builder::intern(const QString& code) {
     auto it = lookup_.constFind(code);
     if (it != lookup_.constEnd())

@@ -68,6 +68,8 @@ private:
 class Document::Builder {
 public:
     explicit Builder(const QString& name);
+    /** Makes room for `lines` lines of `chars` characters in all, to spare reallocation. */
+    void reserve(qsizetype chars, qsizetype lines);
     /** Adds a line (already trimmed) with its speaker list; std::nullopt entries are null speakers. */
     void add_line(QStringView trimmed_line, const std::vector<std::optional<QString>>& speakers);
     std::shared_ptr<const Document> finish();

@@ -1,23 +1,656 @@
 #include "project/project_file.h"
 
+#include <QCborStreamReader>
+#include <QCborStreamWriter>
+#include <QFile>
+#include <QSaveFile>
+#include <QSet>
+
+#include <algorithm>
+#include <bitset>
+#include <limits>
+#include <utility>
+
 namespace pelmora {
 
-QByteArray encode_project(const ProjectRecord&) {
-    return {};
+namespace {
+
+// The byte layout is described in docs/project-format.md; keep the two in step.
+
+constexpr char kSelfDescribe[] = "\xD9\xD9\xF7";
+
+// Unknown entries may come from a newer version; deeper nesting than this is taken as hostile.
+constexpr int kMaxSkipDepth = 32;
+// A document's lines share one QString whose offsets are 32-bit; stay well below what it can hold.
+constexpr qsizetype kMaxDocumentChars = qsizetype(1) << 29;
+
+enum Entry {
+    CombinedFilesLines,
+    ListviewSpeakerCode,
+    ListviewFilesConc,
+    ListviewFilesConcMerged,
+    ListviewSpeakerCodeMerged,
+    ConcSelectedFiles,
+    ConcSelectedSpeakers,
+    LineEdit,
+    RadioSingleWd,
+    RadioMultiWd,
+    RadioEquals,
+    RadioStartsWith,
+    RadioEndsWith,
+    RadioAnywhere,
+    LabelItmSelConc,
+    RadioSearchAll,
+    RadioSearchMerged,
+    RadioSearchSelection,
+    RadioSortAlpha,
+    RadioSortFrequency,
+    LabelFileName,
+    WordlistSelectedFiles,
+    WordlistSelectedSpeakers,
+    LabelFileNameUpper,
+    TableResultsToExportModel,
+    EntryCount
+};
+
+// The boolean entries, each with the member that holds it.
+constexpr std::pair<Entry, bool ProjectRecord::*> kBooleans[] = {
+    {RadioSingleWd, &ProjectRecord::radio_single_wd},
+    {RadioMultiWd, &ProjectRecord::radio_multi_wd},
+    {RadioEquals, &ProjectRecord::radio_equals},
+    {RadioStartsWith, &ProjectRecord::radio_starts_with},
+    {RadioEndsWith, &ProjectRecord::radio_ends_with},
+    {RadioAnywhere, &ProjectRecord::radio_anywhere},
+    {RadioSearchAll, &ProjectRecord::radio_search_all},
+    {RadioSearchMerged, &ProjectRecord::radio_search_merged},
+    {RadioSearchSelection, &ProjectRecord::radio_search_selection},
+    {RadioSortAlpha, &ProjectRecord::radio_sort_alpha},
+    {RadioSortFrequency, &ProjectRecord::radio_sort_frequency},
+};
+
+using BoolMember = bool ProjectRecord::*;
+
+BoolMember boolean_member(int entry) {
+    for (const auto& b : kBooleans)
+        if (b.first == entry)
+            return b.second;
+    return nullptr;
 }
 
-bool decode_project(const QByteArray&, ProjectRecord*, QString* error) {
-    *error = QStringLiteral("not built yet");
+// ---- writing ----
+
+void write_list(QCborStreamWriter& w, const QStringList& list) {
+    w.startArray(static_cast<quint64>(list.size()));
+    for (const QString& s : list)
+        w.append(QStringView(s));
+    w.endArray();
+}
+
+void write_selection(QCborStreamWriter& w, const Selection& selection) {
+    if (!selection)
+        w.appendNull();
+    else if (const auto* text = std::get_if<QString>(&*selection))
+        w.append(QStringView(*text));
+    else
+        write_list(w, std::get<QStringList>(*selection));
+}
+
+void write_speaker(QCborStreamWriter& w, CodeId id) {
+    if (id == kNullSpeaker)
+        w.appendNull();
+    else
+        w.append(static_cast<quint64>(id));
+}
+
+void write_table(QCborStreamWriter& w, const LineTable* table) {
+    const int documents = table ? table->document_count() : 0;
+    w.startArray(static_cast<quint64>(documents));
+    for (int d = 0; d < documents; ++d) {
+        const Document& doc = table->document(d);
+        w.startArray(4);
+        w.append(QStringView(doc.name()));
+        w.startArray(static_cast<quint64>(doc.codes().size()));
+        for (const QString& code : doc.codes())
+            w.append(QStringView(code));
+        w.endArray();
+        w.startArray(static_cast<quint64>(doc.line_count()));
+        for (int i = 0; i < doc.line_count(); ++i)
+            w.append(QStringView(doc.line(i)));
+        w.endArray();
+        // The common one-entry list is a bare index (or null); only longer lists need an array.
+        w.startArray(static_cast<quint64>(doc.line_count()));
+        for (int i = 0; i < doc.line_count(); ++i) {
+            if (doc.speaker_count(i) == 1) {
+                write_speaker(w, *doc.speakers_begin(i));
+                continue;
+            }
+            w.startArray(static_cast<quint64>(doc.speaker_count(i)));
+            for (const CodeId* s = doc.speakers_begin(i); s != doc.speakers_end(i); ++s)
+                write_speaker(w, *s);
+            w.endArray();
+        }
+        w.endArray();
+        w.endArray();
+    }
+    w.endArray();
+}
+
+void write_entry(QCborStreamWriter& w, const ProjectRecord& r, int entry) {
+    if (auto member = boolean_member(entry)) {
+        w.append(r.*member);
+        return;
+    }
+    switch (entry) {
+    case CombinedFilesLines:
+        write_table(w, r.combined_files_lines.get());
+        break;
+    case ListviewSpeakerCode:
+        write_list(w, r.listview_speaker_code);
+        break;
+    case ListviewFilesConc:
+        write_list(w, r.listview_files_conc);
+        break;
+    case ListviewFilesConcMerged:
+        write_list(w, r.listview_files_conc_merged);
+        break;
+    case ListviewSpeakerCodeMerged:
+        write_list(w, r.listview_speaker_code_merged);
+        break;
+    case ConcSelectedFiles:
+        write_selection(w, r.conc_selected_files);
+        break;
+    case ConcSelectedSpeakers:
+        write_selection(w, r.conc_selected_speakers);
+        break;
+    case WordlistSelectedFiles:
+        write_selection(w, r.wordlist_selected_files);
+        break;
+    case WordlistSelectedSpeakers:
+        write_selection(w, r.wordlist_selected_speakers);
+        break;
+    case LineEdit:
+        w.append(QStringView(r.lineEdit));
+        break;
+    case LabelItmSelConc:
+        w.append(QStringView(r.label_itm_sel_conc));
+        break;
+    case LabelFileName:
+        w.append(QStringView(r.label_file_name));
+        break;
+    case LabelFileNameUpper:
+        w.append(QStringView(r.label_FileName));
+        break;
+    case TableResultsToExportModel:
+        if (!r.table_results_to_export_model) {
+            w.appendNull();
+            break;
+        }
+        w.startArray(static_cast<quint64>(r.table_results_to_export_model->size()));
+        for (const QStringList& row : *r.table_results_to_export_model)
+            write_list(w, row);
+        w.endArray();
+        break;
+    }
+}
+
+// ---- reading ----
+
+class Decoder {
+public:
+    explicit Decoder(const QByteArray& bytes) : bytes_(bytes), reader_(bytes) {}
+
+    bool decode(ProjectRecord* record);
+    const QString& error() const { return error_; }
+
+private:
+    bool fail(const QString& message) {
+        if (error_.isEmpty())
+            error_ = message;
+        return false;
+    }
+    bool damaged() { return fail(QStringLiteral("The project file is damaged.")); }
+    bool stream_ok();
+    bool wrong_kind() {
+        return fail(QStringLiteral("The entry %1 holds the wrong kind of value.").arg(project_keys()[entry_]));
+    }
+    bool next() {
+        reader_.next();
+        return stream_ok();
+    }
+    bool enter() { return stream_ok() && (reader_.enterContainer() || (stream_ok() && damaged())) && stream_ok(); }
+    bool leave() { return stream_ok() && (reader_.leaveContainer() || (stream_ok() && damaged())) && stream_ok(); }
+    bool has_next() { return stream_ok() && reader_.hasNext(); }
+
+    bool chunk_fits();
+    bool read_string(QString* out);
+    bool read_text(QString* out);
+    bool read_list(QStringList* out);
+    bool read_selection(Selection* out);
+    bool read_clipboard(std::optional<std::vector<QStringList>>* out);
+    bool read_table(LineTable::Ptr* out);
+    bool read_document(QSet<QString>* names, std::shared_ptr<const Document>* out);
+    bool read_speaker(const std::vector<QString>& codes, std::vector<std::optional<QString>>* speakers,
+                      const QString& doc_name);
+    bool read_entry(ProjectRecord* record);
+    bool skip(int depth);
+
+    const QByteArray& bytes_;
+    QCborStreamReader reader_;
+    QString error_;
+    int entry_ = 0;
+};
+
+bool Decoder::stream_ok() {
+    switch (reader_.lastError().c) {
+    case QCborError::NoError:
+        return true;
+    case QCborError::EndOfFile:
+        return fail(QStringLiteral("The project file is incomplete."));
+    case QCborError::InvalidUtf8String:
+        return fail(QStringLiteral("The project file holds text that is not valid UTF-8."));
+    case QCborError::NestingTooDeep:
+        return fail(QStringLiteral("The project file is nested too deeply."));
+    default:
+        return damaged();
+    }
+}
+
+// QCborStreamReader allocates a string chunk's declared length before it looks for the bytes,
+// so a chunk that claims more than the rest of the file is refused first.
+bool Decoder::chunk_fits() {
+    if (reader_.currentStringChunkSize() > bytes_.size() - reader_.currentOffset())
+        return fail(QStringLiteral("The project file is incomplete."));
+    return true;
+}
+
+// Reads the text string at the reader, chunked or not; the caller has checked the type.
+bool Decoder::read_string(QString* out) {
+    out->clear();
+    if (!chunk_fits())
+        return false;
+    auto chunk = reader_.readString();
+    while (chunk.status == QCborStreamReader::Ok) {
+        *out += chunk.data;
+        if (!chunk_fits())
+            return false;
+        chunk = reader_.readString();
+    }
+    if (chunk.status != QCborStreamReader::EndOfString)
+        return stream_ok() && damaged();
+    return stream_ok();
+}
+
+bool Decoder::read_text(QString* out) {
+    if (reader_.type() != QCborStreamReader::String)
+        return wrong_kind();
+    return read_string(out);
+}
+
+bool Decoder::read_list(QStringList* out) {
+    out->clear();
+    if (reader_.type() != QCborStreamReader::Array)
+        return wrong_kind();
+    if (!enter())
+        return false;
+    QString s;
+    while (has_next()) {
+        if (!read_text(&s))
+            return false;
+        out->append(s);
+    }
+    return stream_ok() && leave();
+}
+
+bool Decoder::read_selection(Selection* out) {
+    out->reset();
+    if (reader_.isNull())
+        return next();
+    if (reader_.type() == QCborStreamReader::String) {
+        QString s;
+        if (!read_string(&s))
+            return false;
+        *out = s;
+        return true;
+    }
+    QStringList list;
+    if (!read_list(&list))
+        return false;
+    *out = list;
+    return true;
+}
+
+bool Decoder::read_clipboard(std::optional<std::vector<QStringList>>* out) {
+    out->reset();
+    if (reader_.isNull())
+        return next();
+    if (reader_.type() != QCborStreamReader::Array)
+        return wrong_kind();
+    std::vector<QStringList> rows;
+    if (!enter())
+        return false;
+    QStringList row;
+    while (has_next()) {
+        if (!read_list(&row))
+            return false;
+        rows.push_back(row);
+    }
+    if (!stream_ok() || !leave())
+        return false;
+    *out = std::move(rows);
+    return true;
+}
+
+bool Decoder::read_speaker(const std::vector<QString>& codes, std::vector<std::optional<QString>>* speakers,
+                           const QString& doc_name) {
+    if (reader_.isNull()) {
+        speakers->push_back(std::nullopt);
+        return next();
+    }
+    if (reader_.isUnsignedInteger()) {
+        const quint64 index = reader_.toUnsignedInteger();
+        if (index >= codes.size())
+            return fail(QStringLiteral("A speaker of the document %1 is out of range.").arg(doc_name));
+        speakers->push_back(codes[static_cast<std::size_t>(index)]);
+        return next();
+    }
+    if (reader_.isNegativeInteger())
+        return fail(QStringLiteral("A speaker of the document %1 is out of range.").arg(doc_name));
+    return wrong_kind();
+}
+
+bool Decoder::read_document(QSet<QString>* names, std::shared_ptr<const Document>* out) {
+    if (reader_.type() != QCborStreamReader::Array || !enter())
+        return stream_ok() && wrong_kind();
+
+    QString name;
+    if (!has_next())
+        return stream_ok() && wrong_kind();
+    if (!read_text(&name))
+        return false;
+    if (names->contains(name))
+        return fail(QStringLiteral("The document name %1 appears twice.").arg(name));
+    names->insert(name);
+
+    std::vector<QString> codes;
+    QStringList list;
+    if (!has_next())
+        return stream_ok() && wrong_kind();
+    if (!read_list(&list))
+        return false;
+    codes.assign(list.begin(), list.end());
+
+    // The texts are kept until the speaker lists that follow them are read.
+    std::vector<QString> lines;
+    if (!has_next())
+        return stream_ok() && wrong_kind();
+    if (reader_.type() != QCborStreamReader::Array)
+        return wrong_kind();
+    if (!enter())
+        return false;
+    qsizetype chars = 0;
+    QString text;
+    while (has_next()) {
+        if (!read_text(&text))
+            return false;
+        chars += text.size();
+        if (chars > kMaxDocumentChars)
+            return fail(QStringLiteral("The document %1 is too large.").arg(name));
+        lines.push_back(text);
+    }
+    if (!stream_ok() || !leave())
+        return false;
+
+    if (!has_next())
+        return stream_ok() && wrong_kind();
+    if (reader_.type() != QCborStreamReader::Array)
+        return wrong_kind();
+    if (!enter())
+        return false;
+    Document::Builder builder(name);
+    builder.reserve(chars, static_cast<qsizetype>(lines.size()));
+    std::vector<std::optional<QString>> speakers;
+    std::size_t line = 0;
+    while (has_next()) {
+        if (line == lines.size())
+            return fail(QStringLiteral("The document %1 has more speaker lists than lines.").arg(name));
+        speakers.clear();
+        if (reader_.type() == QCborStreamReader::Array) {
+            if (!enter())
+                return false;
+            while (has_next())
+                if (!read_speaker(codes, &speakers, name))
+                    return false;
+            if (!stream_ok() || !leave())
+                return false;
+            if (speakers.empty())
+                return fail(QStringLiteral("A line of the document %1 has no speaker list.").arg(name));
+        } else if (!read_speaker(codes, &speakers, name)) {
+            return false;
+        }
+        builder.add_line(QStringView(lines[line]).trimmed(), speakers);
+        lines[line].clear(); // frees the text now that the builder holds a copy
+        ++line;
+    }
+    if (!stream_ok() || !leave())
+        return false;
+    if (line != lines.size())
+        return fail(QStringLiteral("The document %1 has fewer speaker lists than lines.").arg(name));
+
+    if (has_next())
+        return wrong_kind();
+    if (!stream_ok() || !leave())
+        return false;
+    *out = builder.finish();
+    return true;
+}
+
+bool Decoder::read_table(LineTable::Ptr* out) {
+    if (reader_.type() != QCborStreamReader::Array)
+        return wrong_kind();
+    if (!enter())
+        return false;
+    std::vector<std::shared_ptr<const Document>> documents;
+    QSet<QString> names;
+    while (has_next()) {
+        std::shared_ptr<const Document> doc;
+        if (!read_document(&names, &doc))
+            return false;
+        documents.push_back(std::move(doc));
+    }
+    if (!stream_ok() || !leave())
+        return false;
+    *out = LineTable::from_documents(std::move(documents));
+    return true;
+}
+
+bool Decoder::read_entry(ProjectRecord* r) {
+    if (auto member = boolean_member(entry_)) {
+        if (!reader_.isBool())
+            return wrong_kind();
+        r->*member = reader_.toBool();
+        return next();
+    }
+    switch (entry_) {
+    case CombinedFilesLines:
+        return read_table(&r->combined_files_lines);
+    case ListviewSpeakerCode:
+        return read_list(&r->listview_speaker_code);
+    case ListviewFilesConc:
+        return read_list(&r->listview_files_conc);
+    case ListviewFilesConcMerged:
+        return read_list(&r->listview_files_conc_merged);
+    case ListviewSpeakerCodeMerged:
+        return read_list(&r->listview_speaker_code_merged);
+    case ConcSelectedFiles:
+        return read_selection(&r->conc_selected_files);
+    case ConcSelectedSpeakers:
+        return read_selection(&r->conc_selected_speakers);
+    case WordlistSelectedFiles:
+        return read_selection(&r->wordlist_selected_files);
+    case WordlistSelectedSpeakers:
+        return read_selection(&r->wordlist_selected_speakers);
+    case LineEdit:
+        return read_text(&r->lineEdit);
+    case LabelItmSelConc:
+        return read_text(&r->label_itm_sel_conc);
+    case LabelFileName:
+        return read_text(&r->label_file_name);
+    case LabelFileNameUpper:
+        return read_text(&r->label_FileName);
+    case TableResultsToExportModel:
+        return read_clipboard(&r->table_results_to_export_model);
+    }
+    return damaged();
+}
+
+// Steps over one value of any kind without keeping it.
+bool Decoder::skip(int depth) {
+    if (depth > kMaxSkipDepth)
+        return fail(QStringLiteral("The project file is nested too deeply."));
+    // A tag applies to the value after it; a run of tags is stepped over without recursing.
+    while (reader_.isTag())
+        if (!next())
+            return false;
+    if (reader_.isArray() || reader_.isMap()) {
+        if (!enter())
+            return false;
+        while (has_next())
+            if (!skip(depth + 1))
+                return false;
+        return stream_ok() && leave();
+    }
+    if (reader_.isString() || reader_.isByteArray()) {
+        // Strings are read chunk by chunk, never stepped over with next(), which allocates a
+        // chunk's declared length unchecked.
+        const bool text = reader_.isString();
+        auto read_chunk = [&] {
+            if (!chunk_fits())
+                return QCborStreamReader::Error;
+            return text ? reader_.readString().status : reader_.readByteArray().status;
+        };
+        auto status = read_chunk();
+        while (status == QCborStreamReader::Ok)
+            status = read_chunk();
+        if (status != QCborStreamReader::EndOfString)
+            return stream_ok() && damaged();
+        return stream_ok();
+    }
+    if (!stream_ok())
+        return false;
+    if (reader_.type() == QCborStreamReader::Invalid)
+        return damaged();
+    return next();
+}
+
+bool Decoder::decode(ProjectRecord* record) {
+    if (!bytes_.startsWith(kSelfDescribe) || !reader_.isTag() || reader_.toTag() != QCborTag(QCborKnownTags::Signature))
+        return fail(QStringLiteral("This file is not a Pelmora project."));
+    if (!next())
+        return false;
+    if (!reader_.isMap())
+        return fail(QStringLiteral("This file is not a Pelmora project."));
+    if (!enter())
+        return false;
+
+    ProjectRecord r;
+    r.combined_files_lines = LineTable::empty();
+    std::bitset<EntryCount> seen;
+    QSet<QString> unknown;
+    QString key;
+    while (has_next()) {
+        if (reader_.type() != QCborStreamReader::String)
+            return damaged();
+        if (!read_string(&key))
+            return false;
+        const int entry = project_keys().indexOf(key);
+        if (entry < 0) {
+            if (unknown.contains(key))
+                return fail(QStringLiteral("The entry %1 appears twice.").arg(key));
+            unknown.insert(key);
+            if (!has_next())
+                return stream_ok() && fail(QStringLiteral("The project file is incomplete."));
+            if (!skip(0))
+                return false;
+            continue;
+        }
+        if (seen[static_cast<std::size_t>(entry)])
+            return fail(QStringLiteral("The entry %1 appears twice.").arg(key));
+        seen.set(static_cast<std::size_t>(entry));
+        entry_ = entry;
+        if (!has_next())
+            return stream_ok() && fail(QStringLiteral("The project file is incomplete."));
+        if (!read_entry(&r))
+            return false;
+    }
+    if (!stream_ok() || !leave())
+        return false;
+    if (reader_.currentOffset() != bytes_.size())
+        return fail(QStringLiteral("The project file has extra data after its end."));
+    *record = std::move(r);
+    return true;
+}
+
+} // namespace
+
+QByteArray encode_project(const ProjectRecord& record) {
+    // Room for the texts of the line table up front: growing a large buffer step by step costs
+    // more than the encoding itself. Mostly-Latin text takes about as many bytes as UTF-16 units.
+    qsizetype estimate = 4096;
+    if (const LineTable* table = record.combined_files_lines.get())
+        for (int d = 0; d < table->document_count(); ++d)
+            estimate += table->document(d).text_buffer().size() + 4 * qsizetype(table->document(d).line_count());
+    QByteArray bytes;
+    bytes.reserve(static_cast<int>(std::min<qsizetype>(estimate, std::numeric_limits<int>::max() / 2)));
+    QCborStreamWriter w(&bytes);
+    w.append(QCborKnownTags::Signature);
+    w.startMap(static_cast<quint64>(EntryCount));
+    for (int entry = 0; entry < EntryCount; ++entry) {
+        w.append(QStringView(project_keys()[entry]));
+        write_entry(w, record, entry);
+    }
+    w.endMap();
+    return bytes;
+}
+
+bool decode_project(const QByteArray& bytes, ProjectRecord* record, QString* error) {
+    Decoder decoder(bytes);
+    if (decoder.decode(record))
+        return true;
+    *error = decoder.error();
     return false;
 }
 
-bool write_project(const ProjectRecord&, const QString&) {
-    return false;
+bool write_project(const ProjectRecord& record, const QString& path) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = encode_project(record);
+    // commit() does not report a failed flush of the last buffered bytes (a full disk, a size
+    // limit), so flush first and check.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }
 
-bool read_project(const QString&, ProjectRecord*, QString* error) {
-    *error = QStringLiteral("not built yet");
-    return false;
+bool read_project(const QString& path, ProjectRecord* record, QString* error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    // A QByteArray holds a little under 2 GiB; a larger file cannot be a project of ours.
+    if (file.size() > (qint64(1) << 31) - 4096) {
+        *error = QStringLiteral("The project file is too large.");
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        *error = file.errorString();
+        return false;
+    }
+    return decode_project(bytes, record, error);
 }
 
 } // namespace pelmora

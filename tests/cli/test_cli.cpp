@@ -1,0 +1,244 @@
+// pelmora-cli on the fixtures of tests/data, compared byte for byte.
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Run {
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run run_cli(const QStringList& arguments) {
+    QProcess process;
+    process.setWorkingDirectory(QStringLiteral(PELMORA_TEST_DATA));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(PELMORA_CLI), arguments);
+    Run run;
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.status = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+QByteArray first_line(const QByteArray& text) {
+    return text.left(text.indexOf('\n'));
+}
+
+// Lines of hostile.txt as loaded: BOM kept, CR LF / CR / LF split, U+FFFD, white space trimmed.
+const QByteArray kBom = "\xEF\xBB\xBF";
+const QByteArray kE = "\xC3\xA9";       // é
+const QByteArray kBad = "\xEF\xBF\xBD"; // U+FFFD
+const QByteArray kL1 = kBom + "[Speaker 1] h" + kE + "llo";
+const QByteArray kL3 = "[a [b] c] odd";
+const QByteArray kL4 = "bad " + kBad + " byte";
+const QByteArray kL5 = "[" + kE + "] [A][B] end";
+const QByteArray kP3 = "[a [b] c] odd\\u000dbad " + kBad + " byte"; // pasted text splits at LF only
+
+QByteArray quoted(const QByteArray& s) {
+    return '"' + s + '"';
+}
+
+QByteArray json_row(const char* name, int line, const QByteArray& speakers, const QByteArray& pre,
+                    const QByteArray& current, const QByteArray& next) {
+    return "{\"file_name\":\"" + QByteArray(name) + "\",\"line_number\":" + QByteArray::number(line) +
+           ",\"speaker_name\":[" + speakers + "],\"pre_line\":" + pre + ",\"current_line\":" + quoted(current) +
+           ",\"next_line\":" + next + "}\n";
+}
+
+const QByteArray kCsvHeader = "Code,Line,Left Context,Token,Right Context,Source\r\n";
+const QByteArray kYesRows = kCsvHeader + "A,1,[A] ,yes,\", we walked more text, yes\",kwic\r\n"
+                                         "A,2,\"[A] yes, we walked more text, \",yes,,kwic\r\n"
+                                         "A,4,,yes, [B] yes Walking home,kwic\r\n"
+                                         "B,4,yes [B] ,yes, Walking home,kwic\r\n";
+const QByteArray kToSingle = "Help: For single word token(s), select 'Single Word' button";
+const QByteArray kToMulti =
+    "Help: For multi word token(s) or token(s) with punctuation(s), select 'Compound/Multi Word' button";
+
+} // namespace
+
+class TestCli : public QObject {
+    Q_OBJECT
+
+private slots:
+    void lines_as_json();
+    void row_count_data();
+    void row_count();
+    void load_refusals_data();
+    void load_refusals();
+    void concordance_data();
+    void concordance();
+    void invalid_term_fails();
+    void word_list();
+    void file_view_data();
+    void file_view();
+};
+
+void TestCli::lines_as_json() {
+    // The same file through Add File and through the Import Text page.
+    const QByteArray expected = json_row("hostile", 1, "\"Speaker 1\"", "null", kL1, "\"\"") +
+                                json_row("hostile", 2, "\"Speaker 1\"", quoted(kL1), "", quoted(kL3)) +
+                                json_row("hostile", 3, "\"a [b\"", "\"\"", kL3, quoted(kL4)) +
+                                json_row("hostile", 4, "\"a [b\"", quoted(kL3), kL4, quoted(kL5)) +
+                                json_row("hostile", 5, "\"" + kE + "\",\"A\",\"B\"", quoted(kL4), kL5, "null") +
+                                json_row("pasted", 1, "null", "null", kL1, "\"\"") +
+                                json_row("pasted", 2, "null", quoted(kL1), "", quoted(kP3)) +
+                                json_row("pasted", 3, "\"b\"", "\"\"", kP3, quoted(kL5)) +
+                                json_row("pasted", 4, "\"A][B\"", quoted(kP3), kL5, "null");
+    const Run run = run_cli({"lines", "hostile.txt", "--paste", "pasted=hostile.txt"});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.out, expected);
+}
+
+void TestCli::row_count_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("printed");
+    QTest::newRow("hostile file") << QStringList{"lines", "--count", "hostile.txt"} << QByteArray("5\n");
+    QTest::newRow("empty file has no rows") << QStringList{"lines", "--count", "empty.txt"} << QByteArray("0\n");
+    QTest::newRow("empty paste has one row")
+        << QStringList{"lines", "--count", "--paste", "p=empty.txt"} << QByteArray("1\n");
+    QTest::newRow("final line end adds a pasted row")
+        << QStringList{"lines", "--count", "--paste", "p=cat.txt"} << QByteArray("3\n");
+    QTest::newRow("several files") << QStringList{"lines", "--count", "kwic.txt", "cat.txt", "hostile.txt"}
+                                   << QByteArray("12\n");
+}
+
+void TestCli::row_count() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, printed);
+    const Run run = run_cli(arguments);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, printed);
+}
+
+void TestCli::load_refusals_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<bool>("exact"); // else the message need only be contained
+    QTest::newRow("same name twice")
+        << QStringList{"lines", "kwic.txt", "kwic.txt"}
+        << QByteArray("The file kwic alrady exists in corpus. Please rename it or upload another file\n") << true;
+    QTest::newRow("pasted under a loaded name")
+        << QStringList{"lines", "cat.txt", "--paste", "cat=kwic.txt"}
+        << QByteArray("The file cat alrady exists in corpus. Please rename it or upload another file\n") << true;
+    QTest::newRow("missing file") << QStringList{"lines", "kwic.txt", "missing.txt"} << QByteArray("missing.txt")
+                                  << false;
+}
+
+void TestCli::load_refusals() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, message);
+    QFETCH(bool, exact);
+    const Run run = run_cli(arguments);
+    QCOMPARE(run.status, 2);
+    QCOMPARE(run.out, QByteArray());
+    if (exact)
+        QCOMPARE(run.err, message);
+    else
+        QVERIFY2(run.err.contains(message), run.err.constData());
+}
+
+void TestCli::concordance_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QByteArray>("help"); // the first line of stderr when a help note is due
+    QTest::addColumn<int>("count");
+
+    QTest::newRow("Equals") << QStringList{"concordance", "--term", "yes", "kwic.txt"} << kYesRows << QByteArray() << 4;
+    QTest::newRow("single word in Compound")
+        << QStringList{"concordance", "--multi", "--term", "yes", "kwic.txt"} << kYesRows << kToSingle << 4;
+    QTest::newRow("Compound term in Single Word")
+        << QStringList{"concordance", "--term", "of course", "kwic.txt"} << kCsvHeader << kToMulti << 0;
+    QTest::newRow("Starts with") << QStringList{"concordance", "--term", "walk", "--match", "starts", "kwic.txt"}
+                                 << kCsvHeader + "A,1,\"[A] yes, we \",walked,\" more text, yes\",kwic\r\n"
+                                                 "B,5,yes [B] yes ,Walking, home,kwic\r\n"
+                                 << QByteArray() << 2;
+    QTest::newRow("speaker scope") << QStringList{"concordance", "--term", "yes", "--speakers", "B", "kwic.txt"}
+                                   << kCsvHeader + "B,4,yes [B] ,yes, Walking home,kwic\r\n"
+                                   << QByteArray() << 1;
+    QTest::newRow("empty scope is bare") << QStringList{"concordance", "--term", "yes", "--docs", "nope", "kwic.txt"}
+                                         << QByteArray("\r\n") << QByteArray() << 0;
+    QTest::newRow("document without lines, invalid term")
+        << QStringList{"concordance", "--multi", "--term", "(yes", "--docs", "empty", "kwic.txt", "empty.txt"}
+        << QByteArray("\r\n") << QByteArray() << 0;
+}
+
+void TestCli::concordance() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, csv);
+    QFETCH(QByteArray, help);
+    QFETCH(int, count);
+    const Run run = run_cli(arguments);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, csv);
+    if (!help.isEmpty())
+        QCOMPARE(first_line(run.err), help);
+    else
+        QVERIFY2(!run.err.contains("Help:"), run.err.constData());
+    QVERIFY2(run.err.contains("count=" + QByteArray::number(count) + ' '), run.err.constData());
+}
+
+void TestCli::invalid_term_fails() {
+    const Run run = run_cli({"concordance", "--multi", "--term", "(yes", "kwic.txt"});
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.out, QByteArray());
+    QVERIFY2(run.err.startsWith("The search term is not a valid pattern: "), run.err.constData());
+}
+
+void TestCli::word_list() {
+    const QByteArray alphabetical = "Word,Frequency\r\ncat,1\r\ndog,1\r\nend,1\r\nsaw,1\r\nthe,3\r\n";
+    Run run = run_cli({"wordlist", "cat.txt"});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, alphabetical);
+    QVERIFY2(run.err.startsWith("distinct=5 total=7 "), run.err.constData());
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("words.csv"));
+    run = run_cli({"wordlist", "cat.txt", "-o", path});
+    QCOMPARE(run.out, QByteArray());
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), alphabetical);
+
+    // By frequency: the first, the rest in an order that is not promised.
+    run = run_cli({"wordlist", "--freq", "cat.txt"});
+    QCOMPARE(run.status, 0);
+    QList<QByteArray> records = run.out.split('\n');
+    QCOMPARE(records.size(), 7);
+    QCOMPARE(records.takeFirst(), QByteArray("Word,Frequency\r"));
+    QCOMPARE(records.takeFirst(), QByteArray("the,3\r"));
+    QCOMPARE(records.takeLast(), QByteArray());
+    std::sort(records.begin(), records.end());
+    QCOMPARE(records, (QList<QByteArray>{"cat,1\r", "dog,1\r", "end,1\r", "saw,1\r"}));
+}
+
+void TestCli::file_view_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("printed");
+    QTest::newRow("cat") << QStringList{"fileview", "--doc", "cat", "kwic.txt", "cat.txt"}
+                         << QByteArray("lines=2\nwords=8\nspeakers=['A']\n[A] The cat saw the dog\nthe END\n");
+    QTest::newRow("hostile") << QStringList{"fileview", "--doc", "hostile", "hostile.txt"}
+                             << "lines=5\nwords=13\nspeakers=['A', 'B', 'Speaker 1', 'a [b', '" + kE + "']\n" + kL1 +
+                                    "\n\n" + kL3 + "\n" + kL4 + "\n" + kL5 + "\n";
+    QTest::newRow("empty") << QStringList{"fileview", "--doc", "empty", "empty.txt"}
+                           << QByteArray("lines=0\nwords=0\nspeakers=[]\n\n");
+}
+
+void TestCli::file_view() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, printed);
+    const Run run = run_cli(arguments);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, printed);
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "test_cli.moc"
