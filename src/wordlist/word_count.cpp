@@ -25,6 +25,73 @@ bool is_word_char(char32_t cp) {
     }
 }
 
+namespace {
+
+char32_t code_point_at(const QString& s, int i, int* width) {
+    if (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+        *width = 2;
+        return QChar::surrogateToUcs4(s[i], s[i + 1]);
+    }
+    *width = 1;
+    return s[i].unicode();
+}
+
+bool is_cased(char32_t cp) {
+    const auto c = QChar::category(cp);
+    return c == QChar::Letter_Uppercase || c == QChar::Letter_Lowercase || c == QChar::Letter_Titlecase;
+}
+
+bool is_case_ignorable(char32_t cp) {
+    switch (QChar::category(cp)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_Enclosing:
+    case QChar::Other_Format:
+    case QChar::Letter_Modifier:
+    case QChar::Symbol_Modifier:
+        return true;
+    default:
+        return cp == '\'' || cp == '.' || cp == ':' || cp == 0x00B7 || cp == 0x2018 || cp == 0x2019 ||
+               cp == 0x2024 || cp == 0xFE52 || cp == 0xFF07 || cp == 0xFF0E;
+    }
+}
+
+} // namespace
+
+QString lower_case(const QString& text) {
+    QString lower = text.toLower();
+    if (!text.contains(QChar(0x03A3)))
+        return lower;
+    // Capital sigma lowers to the final form at the end of a word (Unicode's Final_Sigma rule);
+    // sigma is one UTF-16 unit in both cases, so positions in text and lower agree.
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i].unicode() != 0x03A3 || lower.size() != text.size())
+            continue;
+        bool cased_before = false;
+        for (int j = i - 1; j >= 0; --j) {
+            char32_t cp = text[j].unicode();
+            if (text[j].isLowSurrogate() && j > 0 && text[j - 1].isHighSurrogate()) {
+                cp = QChar::surrogateToUcs4(text[j - 1], text[j]);
+                --j;
+            }
+            if (is_case_ignorable(cp))
+                continue;
+            cased_before = is_cased(cp);
+            break;
+        }
+        bool cased_after = false;
+        for (int j = i + 1, w = 1; j < text.size(); j += w) {
+            const char32_t cp = code_point_at(text, j, &w);
+            if (is_case_ignorable(cp))
+                continue;
+            cased_after = is_cased(cp);
+            break;
+        }
+        if (cased_before && !cased_after)
+            lower[i] = QChar(0x03C2);
+    }
+    return lower;
+}
+
 bool code_point_less(const QString& a, const QString& b) {
     const int n = std::min(a.size(), b.size());
     for (int i = 0; i < n; ++i) {
@@ -147,7 +214,7 @@ void count_line(QStringRef line, WordCounter& counter, QString& buffer) {
         return;
     }
     // Lower-casing can change what is a word character, so lower first, then split.
-    const QString lower = line.toString().toLower();
+    const QString lower = lower_case(line.toString());
     const QChar* l = lower.constData();
     const int m = lower.size();
     int i = 0;
@@ -237,7 +304,7 @@ WordList count_words(const LineTable& table, const Scope& scope, bool sort_by_fr
                 if (*c != kNullSpeaker && !seen[static_cast<std::size_t>(*c)]) {
                     seen[static_cast<std::size_t>(*c)] = 1;
                     if (!doc.code(*c).isEmpty())
-                        codes.insert(doc.code(*c).toLower());
+                        codes.insert(lower_case(doc.code(*c)));
                 }
     }
     for (const QString& c : codes)

@@ -23,6 +23,9 @@ struct WordList {
 /** A word character: a Unicode letter, a Unicode number, or the underscore. */
 bool is_word_char(char32_t cp);
 
+/** Unicode lower-casing, independent of locale, with the final form of sigma at the end of a word. */
+QString lower_case(const QString& text);
+
 /** Orders two texts code point by code point (UTF-16 order differs above the surrogates). */
 bool code_point_less(const QString& a, const QString& b);
 

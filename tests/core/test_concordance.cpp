@@ -184,40 +184,41 @@ void TestConcordance::matching_data() {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QStringList>("found");
     QTest::newRow("case ignored, line's own case shown")
-        << "\\bwalk\\b"
-        << "WALK Walk walk walking" << QStringList{"WALK", "Walk", "walk"};
-    QTest::newRow("ÉTÉ finds été") << "\\bÉTÉ\\b"
-                                   << "un été chaud" << QStringList{"été"};
+        << QStringLiteral("\\bwalk\\b") << QStringLiteral("WALK Walk walk walking")
+        << QStringList{"WALK", "Walk", "walk"};
+    QTest::newRow("ÉTÉ finds été") << QStringLiteral("\\bÉTÉ\\b") << QStringLiteral("un été chaud")
+                                   << QStringList{"été"};
     QTest::newRow("case outside the BMP")
         << QString::fromUcs4(U"\\b\U00010400\\b") << QString::fromUcs4(U"a \U00010428 b")
         << QStringList{QString::fromUcs4(U"\U00010428")};
-    QTest::newRow("\\w takes é") << "\\b\\w*é\\w*\\b"
-                                 << "un été, café!" << QStringList{"été", "café"};
-    QTest::newRow("no boundary before é") << "\\bcaf\\b"
-                                          << "café caf" << QStringList{"caf"};
-    QTest::newRow("digits and underscore are word characters") << "\\bx\\b"
-                                                               << "x_1 x2 x" << QStringList{"x"};
-    QTest::newRow("combining mark is no word character") << "\\be\\b"
-                                                         << "e\u0301" << QStringList{"e"};
+    QTest::newRow("\\w takes é") << QStringLiteral("\\b\\w*é\\w*\\b") << QStringLiteral("un été, café!")
+                                 << QStringList{"été", "café"};
+    QTest::newRow("no boundary before é")
+        << QStringLiteral("\\bcaf\\b") << QStringLiteral("café caf") << QStringList{"caf"};
+    QTest::newRow("digits and underscore are word characters")
+        << QStringLiteral("\\bx\\b") << QStringLiteral("x_1 x2 x") << QStringList{"x"};
+    QTest::newRow("combining mark is no word character")
+        << QStringLiteral("\\be\\b") << QStringLiteral("e\u0301") << QStringList{"e"};
     QTest::newRow("Starts with") << pattern_for(QStringLiteral("walk"), MatchMode::StartsWith)
-                                 << "Walked walking sidewalk walk" << QStringList{"Walked", "walking", "walk"};
-    QTest::newRow("Ends with") << pattern_for(QStringLiteral("ing"), MatchMode::EndsWith) << "sing singer ringing"
-                               << QStringList{"sing", "ringing"};
+                                 << QStringLiteral("Walked walking sidewalk walk")
+                                 << QStringList{"Walked", "walking", "walk"};
+    QTest::newRow("Ends with") << pattern_for(QStringLiteral("ing"), MatchMode::EndsWith)
+                               << QStringLiteral("sing singer ringing") << QStringList{"sing", "ringing"};
     QTest::newRow("Anywhere") << pattern_for(QStringLiteral("alk"), MatchMode::Anywhere)
-                              << "walker sidewalks chalk talc" << QStringList{"walker", "sidewalks", "chalk"};
-    QTest::newRow("full stop is any character") << "\\bw.lk\\b"
-                                                << "walk wolk w-lk" << QStringList{"walk", "wolk", "w-lk"};
-    QTest::newRow("question mark") << "\\bcolou?r\\b"
-                                   << "color colour colouur" << QStringList{"color", "colour"};
+                              << QStringLiteral("walker sidewalks chalk talc")
+                              << QStringList{"walker", "sidewalks", "chalk"};
+    QTest::newRow("full stop is any character")
+        << QStringLiteral("\\bw.lk\\b") << QStringLiteral("walk wolk w-lk") << QStringList{"walk", "wolk", "w-lk"};
+    QTest::newRow("question mark") << QStringLiteral("\\bcolou?r\\b") << QStringLiteral("color colour colouur")
+                                   << QStringList{"color", "colour"};
     QTest::newRow("vertical bar splits the pattern")
-        << "\\bcat|dog\\b"
-        << "cat dog hotdog catalog" << QStringList{"cat", "dog", "dog", "cat"};
+        << QStringLiteral("\\bcat|dog\\b") << QStringLiteral("cat dog hotdog catalog")
+        << QStringList{"cat", "dog", "dog", "cat"};
     QTest::newRow("(laughs) in Compound") << pattern_for(QStringLiteral("(laughs)"), MatchMode::Equals)
-                                          << "he (laughs) laughs" << QStringList{"laughs", "laughs"};
-    QTest::newRow("sentinel finds nothing")
-        << pattern_for(empty_token_sentinel(), MatchMode::Equals) << "an ordinary line" << QStringList();
-    QTest::newRow("empty line searched too") << "^$|\\bx\\b"
-                                             << "" << QStringList{""};
+                                          << QStringLiteral("he (laughs) laughs") << QStringList{"laughs", "laughs"};
+    QTest::newRow("sentinel finds nothing") << pattern_for(empty_token_sentinel(), MatchMode::Equals)
+                                            << QStringLiteral("an ordinary line") << QStringList();
+    QTest::newRow("empty line searched too") << QStringLiteral("^$|\\bx\\b") << QStringLiteral("") << QStringList{""};
 }
 
 void TestConcordance::matching() {
@@ -254,10 +255,9 @@ void TestConcordance::cuts_data() {
     QTest::newRow("80 shown whole") << rep("l", 79) + " yes " + rep("r", 79) << rep("l", 79) + " "
                                     << " " + rep("r", 79);
     QTest::newRow("previous line inside the cut")
-        << rep("P", 50) + "\n" + rep("a", 40) + " yes" << rep("P", 38) + " " + rep("a", 40) + " "
-        << "";
-    QTest::newRow("next line inside the cut") << "yes " + rep("a", 40) + "\n" + rep("N", 50) << ""
-                                              << " " + rep("a", 40) + " " + rep("N", 38);
+        << rep("P", 50) + "\n" + rep("a", 40) + " yes" << rep("P", 38) + " " + rep("a", 40) + " " << QString();
+    QTest::newRow("next line inside the cut")
+        << "yes " + rep("a", 40) + "\n" + rep("N", 50) << QString() << " " + rep("a", 40) + " " + rep("N", 38);
     QTest::newRow("outside the BMP counts one")
         << "pre\n" + rep(smile, 100) + " yes " + rep(smile, 100) + "\nnext" << rep(smile, 79) + " "
         << " " + rep(smile, 79);
@@ -265,12 +265,11 @@ void TestConcordance::cuts_data() {
         << rep(smile, 90) + "\nyes\n" + rep(smile, 90) << rep(smile, 79) + " "
         << " " + rep(smile, 79);
     QTest::newRow("outside the BMP, previous line still reached")
-        << rep("p", 40) + "\n" + rep(smile, 50) + " yes" << rep("p", 28) + " " + rep(smile, 50) + " "
-        << "";
-    QTest::newRow("outside the BMP, next line still reached") << "yes " + rep(smile, 50) + "\n" + rep("n", 40) << ""
-                                                              << " " + rep(smile, 50) + " " + rep("n", 28);
-    QTest::newRow("long line hides the previous one") << "PREV\n" + rep("x", 200) + " yes" << rep("x", 79) + " "
-                                                      << "";
+        << rep("p", 40) + "\n" + rep(smile, 50) + " yes" << rep("p", 28) + " " + rep(smile, 50) + " " << QString();
+    QTest::newRow("outside the BMP, next line still reached")
+        << "yes " + rep(smile, 50) + "\n" + rep("n", 40) << QString() << " " + rep(smile, 50) + " " + rep("n", 28);
+    QTest::newRow("long line hides the previous one")
+        << "PREV\n" + rep("x", 200) + " yes" << rep("x", 79) + " " << QString();
 }
 
 void TestConcordance::cuts() {

@@ -198,20 +198,14 @@ void TestCorpus::neighbour_lines() {
 void TestCorpus::document_name_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("name");
-    QTest::newRow("plain") << "talk.txt"
-                           << "talk";
-    QTest::newRow("cut at the first full stop") << "interview.part2.txt"
-                                                << "interview";
-    QTest::newRow("only an extension") << ".txt"
-                                       << "";
-    QTest::newRow("folders") << "/home/user/corpus/rosa.txt"
-                             << "rosa";
-    QTest::newRow("full stop in a folder name") << "/data/v1.2/notes.txt"
-                                                << "notes";
-    QTest::newRow("no extension") << "dir/notes"
-                                  << "notes";
-    QTest::newRow("blanks and non-ASCII kept") << "/x/Entrevista é 1.txt"
-                                               << "Entrevista é 1";
+    QTest::newRow("plain") << QStringLiteral("talk.txt") << QStringLiteral("talk");
+    QTest::newRow("cut at the first full stop") << QStringLiteral("interview.part2.txt") << QStringLiteral("interview");
+    QTest::newRow("only an extension") << QStringLiteral(".txt") << QString();
+    QTest::newRow("folders") << QStringLiteral("/home/user/corpus/rosa.txt") << QStringLiteral("rosa");
+    QTest::newRow("full stop in a folder name") << QStringLiteral("/data/v1.2/notes.txt") << QStringLiteral("notes");
+    QTest::newRow("no extension") << QStringLiteral("dir/notes") << QStringLiteral("notes");
+    QTest::newRow("blanks and non-ASCII kept")
+        << QStringLiteral("/x/Entrevista é 1.txt") << QStringLiteral("Entrevista é 1");
 }
 
 void TestCorpus::document_name() {
@@ -223,10 +217,12 @@ void TestCorpus::document_name() {
 void TestCorpus::duplicate_message_text_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("message");
-    QTest::newRow("name") << "interview"
-                          << "The file interview alrady exists in corpus. Please rename it or upload another file";
-    QTest::newRow("empty name") << ""
-                                << "The file  alrady exists in corpus. Please rename it or upload another file";
+    QTest::newRow("name") << QStringLiteral("interview")
+                          << QStringLiteral(
+                                 "The file interview alrady exists in corpus. Please rename it or upload another file");
+    QTest::newRow("empty name") << QString()
+                                << QStringLiteral(
+                                       "The file  alrady exists in corpus. Please rename it or upload another file");
 }
 
 void TestCorpus::duplicate_message_text() {

@@ -62,6 +62,8 @@ void TestWordCount::count_words_data() {
     QTest::newRow("code order") << QStringList{"2020 _x apple école Zebra"} << ""
                                 << QStringList{"2020=1", "_x=1", "apple=1", "zebra=1", "école=1"};
     QTest::newRow("Unicode lower case") << QStringList{"Été ÉTÉ été ΣΟΦΙΑ"} << "" << QStringList{"été=3", "σοφια=1"};
+    QTest::newRow("final sigma at the end of a word")
+        << QStringList{"ΟΔΟΣ ΣΑΣ Σ ΟΔΟΣ's"} << "" << QStringList{"s=1", "οδος=1", "οδοσ=1", "σ=1", "σας=1"};
     QTest::newRow("outside the BMP after U+FFxx")
         << QStringList{QString::fromUcs4(U"\U00010400 \uFF5A")} << ""
         << QStringList{QString::fromUcs4(U"\uFF5A=1"), QString::fromUcs4(U"\U00010428=1")};
@@ -111,14 +113,10 @@ void TestWordCount::frequency_order() {
 void TestWordCount::code_point_order_data() {
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
-    QTest::newRow("digits before underscore") << "2020"
-                                              << "_x";
-    QTest::newRow("underscore before letters") << "_x"
-                                               << "apple";
-    QTest::newRow("ASCII before diacritics") << "apple"
-                                             << "école";
-    QTest::newRow("prefix first") << "ab"
-                                  << "abc";
+    QTest::newRow("digits before underscore") << QStringLiteral("2020") << QStringLiteral("_x");
+    QTest::newRow("underscore before letters") << QStringLiteral("_x") << QStringLiteral("apple");
+    QTest::newRow("ASCII before diacritics") << QStringLiteral("apple") << QStringLiteral("école");
+    QTest::newRow("prefix first") << QStringLiteral("ab") << QStringLiteral("abc");
     QTest::newRow("BMP private use before the astral planes")
         << QString(QChar(0xE000)) << QString::fromUcs4(U"\U00010000");
     QTest::newRow("U+FFFD before the astral planes") << QString(QChar(0xFFFD)) << QString::fromUcs4(U"\U0001F600");
