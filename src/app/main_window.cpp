@@ -166,6 +166,14 @@ void Main::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+QStringList Main::list_entries(const QListWidget* list) {
+    QStringList texts;
+    texts.reserve(list->count());
+    for (int i = 0; i < list->count(); ++i)
+        texts.append(list->item(i)->text());
+    return texts;
+}
+
 void Main::empty_list(QListWidget* list) {
     const QSignalBlocker quiet(list->selectionModel());
     list->clear();

@@ -152,12 +152,17 @@ private:
     Worker* start_job(QPointer<QThread>& thread_slot, QPointer<Worker>& worker_field,
                       const std::function<JobInputs()>& make_inputs, void (Worker::*method)(), SpinnerWidget* loader,
                       QWidget* cover, JobEnd end, const std::function<void(Worker*)>& wire);
+    /** The export pattern: ask for a path, then write what `view` shows in a job of the given slot. */
+    void start_export(QPointer<QThread>& thread_slot, QPointer<Worker>& worker_field, QAbstractItemView* view,
+                      SpinnerWidget* loader, void (Worker::*method)(), bool flag);
     /** Shows a failed job's reason and hides the indicator it left running. */
     void job_failed(SpinnerWidget* loader, const QString& reason);
     /** Quits and waits for every job thread, so none outlives the window. */
     void stop_all_jobs();
     /** Sets a new model on a view and disposes of the one it replaces. */
     void install_model(QAbstractItemView* view, QAbstractItemModel* model);
+    /** The texts of a list's entries, top to bottom. */
+    static QStringList list_entries(const QListWidget* list);
     /** Empties a list without reporting a change of its current item (a reset is not a choice). */
     static void empty_list(QListWidget* list);
     void set_match_mode_style(const QString& text_colour, bool enabled);

@@ -7,14 +7,6 @@
 
 namespace {
 
-QStringList entries(const QListWidget* list) {
-    QStringList texts;
-    texts.reserve(list->count());
-    for (int i = 0; i < list->count(); ++i)
-        texts.append(list->item(i)->text());
-    return texts;
-}
-
 QStringList selected_texts(const QListWidget* list) {
     QStringList texts;
     for (const QListWidgetItem* item : list->selectedItems())
@@ -29,7 +21,7 @@ void Main::upload_files() {
         dialogs().open_file_names(nullptr, QStringLiteral("Select Files"), QStringLiteral("Text Files (*.txt);;"));
     if (paths.isEmpty())
         return;
-    const pelmora::LoadOutcome outcome = pelmora::load_files(combined_files_lines, entries(listview_files_conc), paths);
+    const pelmora::LoadOutcome outcome = pelmora::load_files(combined_files_lines, list_entries(listview_files_conc), paths);
     combined_files_lines = outcome.table;
     listview_files_conc->addItems(outcome.loaded_names);
     if (outcome.stop_message)
@@ -43,7 +35,7 @@ void Main::handle_imported_text() {
     const QString text = plainTextEdit->toPlainText();
     const QString name = lineEdit_FileName->text();
     const pelmora::LoadOutcome outcome =
-        pelmora::load_pasted(combined_files_lines, entries(listview_files_conc), name, text);
+        pelmora::load_pasted(combined_files_lines, list_entries(listview_files_conc), name, text);
     if (outcome.stop_message) {
         display_info_box(*outcome.stop_message);
         return;

@@ -8,16 +8,16 @@ bool printable_ascii(QChar c) {
     return c.unicode() >= 0x21 && c.unicode() <= 0x7E;
 }
 
-// "\[(.*?)\]": from the leftmost open bracket to the first close bracket after it.
-template <typename Emit>
-void scan_file_codes(QStringView s, Emit emit) {
-    const qsizetype n = s.size();
+// "\[(.*?)\]": from the leftmost open bracket to the first close bracket after it. `find`
+// gives the position of a character at or after a position in the scanned text, or -1.
+template <typename Find, typename Emit>
+void scan_file_codes(qsizetype n, Find find, Emit emit) {
     qsizetype i = 0;
     while (i < n) {
-        const qsizetype open = s.indexOf(QLatin1Char('['), i);
+        const qsizetype open = find(QLatin1Char('['), i);
         if (open < 0)
             return;
-        const qsizetype close = s.indexOf(QLatin1Char(']'), open + 1);
+        const qsizetype close = find(QLatin1Char(']'), open + 1);
         if (close < 0)
             return; // no later open bracket can close either
         emit(open + 1, close);
@@ -57,61 +57,38 @@ QStringList find_codes(QStringView line, CodePattern pattern) {
     QStringList codes;
     auto emit = [&](qsizetype from, qsizetype to) { codes.append(line.mid(from, to - from).toString()); };
     if (pattern == CodePattern::File)
-        scan_file_codes(line, emit);
+        scan_file_codes(line.size(), [&](QLatin1Char c, qsizetype from) { return line.indexOf(c, from); }, emit);
     else
         scan_pasted_codes(line, emit);
     return codes;
 }
 
 bool last_file_code(QStringView head, QStringView tail, QString* code) {
-    // Scan head alone first; remember a bracket left open at its end, which tail may close.
-    qsizetype last_from = -1, last_to = -1;
-    qsizetype i = 0;
-    qsizetype pending = -1;
+    // The two pieces are scanned as one text, so a bracket opened in head can close in tail.
     const qsizetype hn = head.size();
-    while (i < hn) {
-        const qsizetype open = head.indexOf(QLatin1Char('['), i);
-        if (open < 0)
-            break;
-        const qsizetype close = head.indexOf(QLatin1Char(']'), open + 1);
-        if (close < 0) {
-            pending = open;
-            break;
+    auto find = [&](QLatin1Char c, qsizetype from) -> qsizetype {
+        if (from < hn) {
+            const qsizetype i = head.indexOf(c, from);
+            if (i >= 0)
+                return i;
+            from = hn;
         }
-        last_from = open + 1;
-        last_to = close;
-        i = close + 1;
-    }
-    qsizetype j = 0; // position in tail
-    bool in_tail = false;
-    qsizetype tail_from = -1, tail_to = -1;
-    if (pending >= 0) {
-        const qsizetype close = tail.indexOf(QLatin1Char(']'));
-        if (close < 0) {
-            if (last_from < 0)
-                return false;
-            *code = head.mid(last_from, last_to - last_from).toString();
-            return true;
-        }
-        // The code spans the joint.
-        *code = head.mid(pending + 1).toString() + tail.left(close).toString();
-        j = close + 1;
-        in_tail = true;
-        last_from = -2;
-    }
-    scan_file_codes(tail.mid(j), [&](qsizetype from, qsizetype to) {
-        tail_from = j + from;
-        tail_to = j + to;
+        const qsizetype i = tail.indexOf(c, from - hn);
+        return i < 0 ? -1 : i + hn;
+    };
+    qsizetype from = -1, to = -1;
+    scan_file_codes(hn + tail.size(), find, [&](qsizetype f, qsizetype t) {
+        from = f;
+        to = t;
     });
-    if (tail_from >= 0) {
-        *code = tail.mid(tail_from, tail_to - tail_from).toString();
-        return true;
-    }
-    if (in_tail)
-        return true;
-    if (last_from < 0)
+    if (from < 0)
         return false;
-    *code = head.mid(last_from, last_to - last_from).toString();
+    if (to <= hn)
+        *code = head.mid(from, to - from).toString();
+    else if (from >= hn)
+        *code = tail.mid(from - hn, to - from).toString();
+    else
+        *code = head.mid(from).toString() + tail.left(to - hn).toString();
     return true;
 }
 

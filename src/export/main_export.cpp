@@ -48,75 +48,42 @@ void Main::clear_clipboard() {
     table_results_to_export_model->clear();
 }
 
-namespace {
-const QString kCsvFilter = QStringLiteral("CSV Files (*.csv);;All Files (*)");
+void Main::start_export(QPointer<QThread>& thread_slot, QPointer<Worker>& worker_field, QAbstractItemView* view,
+                        SpinnerWidget* loader, void (Worker::*method)(), bool flag) {
+    const QString path = dialogs().save_file_name(this, QStringLiteral("Save File"),
+                                                  QStringLiteral("CSV Files (*.csv);;All Files (*)"));
+    if (path.isEmpty())
+        return;
+    start_job(
+        thread_slot, worker_field,
+        [&] {
+            JobInputs in;
+            in.source_model = std::make_shared<const pelmora::TableSnapshot>(snapshot_of(view->model()));
+            in.file_path = path;
+            in.flag = flag;
+            return in;
+        },
+        method, loader, view, {true, true}, [this](Worker* w) {
+            connect(w, &Worker::export_all, this, &Main::export_status);
+            connect(w, &Worker::export_selected, this, &Main::export_status);
+        });
 }
 
 void Main::export_all_concordance() {
-    const QString path = dialogs().save_file_name(this, QStringLiteral("Save File"), kCsvFilter);
-    if (path.isEmpty())
-        return;
-    start_job(
-        exp_thread, exp_worker,
-        [&] {
-            JobInputs in;
-            in.source_model = std::make_shared<const pelmora::TableSnapshot>(snapshot_of(table_results_concordance->model()));
-            in.file_path = path;
-            in.flag = false;
-            return in;
-        },
-        &Worker::export_to_csv, concordance_loader, table_results_concordance, {true, true},
-        [this](Worker* w) { connect(w, &Worker::export_all, this, &Main::export_status); });
+    start_export(exp_thread, exp_worker, table_results_concordance, concordance_loader, &Worker::export_to_csv, false);
 }
 
 void Main::export_conc_results() {
-    const QString path = dialogs().save_file_name(this, QStringLiteral("Save File"), kCsvFilter);
-    if (path.isEmpty())
-        return;
-    start_job(
-        ecr_thread, ecr_worker,
-        [&] {
-            JobInputs in;
-            in.source_model = std::make_shared<const pelmora::TableSnapshot>(snapshot_of(table_results_concordance->model()));
-            in.file_path = path;
-            return in;
-        },
-        &Worker::export_selected_to_csv, concordance_loader, table_results_concordance, {true, true},
-        [this](Worker* w) { connect(w, &Worker::export_selected, this, &Main::export_status); });
+    start_export(ecr_thread, ecr_worker, table_results_concordance, concordance_loader,
+                 &Worker::export_selected_to_csv, false);
 }
 
 void Main::export_clipboard() {
-    const QString path = dialogs().save_file_name(this, QStringLiteral("Save File"), kCsvFilter);
-    if (path.isEmpty())
-        return;
-    start_job(
-        export_thread, export_worker,
-        [&] {
-            JobInputs in;
-            in.source_model = std::make_shared<const pelmora::TableSnapshot>(snapshot_of(table_results_to_export->model()));
-            in.file_path = path;
-            in.flag = true;
-            return in;
-        },
-        &Worker::export_to_csv, clipboard_loader, table_results_to_export, {true, true},
-        [this](Worker* w) { connect(w, &Worker::export_all, this, &Main::export_status); });
+    start_export(export_thread, export_worker, table_results_to_export, clipboard_loader, &Worker::export_to_csv, true);
 }
 
 void Main::download_word_list() {
-    const QString path = dialogs().save_file_name(this, QStringLiteral("Save File"), kCsvFilter);
-    if (path.isEmpty())
-        return;
-    start_job(
-        dwl_thread, dwl_worker,
-        [&] {
-            JobInputs in;
-            in.source_model = std::make_shared<const pelmora::TableSnapshot>(snapshot_of(tableWidget_word_list->model()));
-            in.file_path = path;
-            in.flag = false;
-            return in;
-        },
-        &Worker::export_to_csv, wordlist_loader, tableWidget_word_list, {true, true},
-        [this](Worker* w) { connect(w, &Worker::export_all, this, &Main::export_status); });
+    start_export(dwl_thread, dwl_worker, tableWidget_word_list, wordlist_loader, &Worker::export_to_csv, false);
 }
 
 void Main::export_status(int outcome) {

@@ -8,13 +8,6 @@ namespace {
 
 const QString kProjectFilter = QStringLiteral("PMR Files (*.pmr);;");
 
-QStringList entries(const QListWidget* list) {
-    QStringList texts;
-    for (int i = 0; i < list->count(); ++i)
-        texts.append(list->item(i)->text());
-    return texts;
-}
-
 } // namespace
 
 void Main::save() {
@@ -35,10 +28,10 @@ void Main::save_state(const QString& path) {
     invoke_loader(clipboard_loader, table_results_to_export);
     auto record = std::make_shared<pelmora::ProjectRecord>();
     record->combined_files_lines = combined_files_lines;
-    record->listview_speaker_code = entries(listview_speaker_code);
-    record->listview_files_conc = entries(listview_files_conc);
-    record->listview_files_conc_merged = entries(listview_files_conc_merged);
-    record->listview_speaker_code_merged = entries(listview_speaker_code_merged);
+    record->listview_speaker_code = list_entries(listview_speaker_code);
+    record->listview_files_conc = list_entries(listview_files_conc);
+    record->listview_files_conc_merged = list_entries(listview_files_conc_merged);
+    record->listview_speaker_code_merged = list_entries(listview_speaker_code_merged);
     record->conc_selected_files = conc_selected_files;
     record->conc_selected_speakers = conc_selected_speakers;
     record->lineEdit = lineEdit->text();
@@ -149,8 +142,8 @@ void Main::load_state() {
 
 int Main::define_search_space(const QString& label, const pelmora::Selection& files,
                               const pelmora::Selection& speakers) {
-    const pelmora::PanelLists lists{entries(listview_files_conc), entries(listview_speaker_code),
-                                    entries(listview_files_conc_merged), entries(listview_speaker_code_merged)};
+    const pelmora::PanelLists lists{list_entries(listview_files_conc), list_entries(listview_speaker_code),
+                                    list_entries(listview_files_conc_merged), list_entries(listview_speaker_code_merged)};
     const pelmora::ScopeMatch match = pelmora::match_scope(label, files, speakers, lists);
     QListWidget* list = nullptr;
     int tab = 0;
