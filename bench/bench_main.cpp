@@ -101,7 +101,8 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     QStringList paths;
-    for (const QFileInfo& fi : QDir(QString::fromLocal8Bit(argv[1])).entryInfoList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name))
+    for (const QFileInfo& fi :
+         QDir(QString::fromLocal8Bit(argv[1])).entryInfoList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name))
         paths.append(fi.filePath());
 
     // Loading.
@@ -192,7 +193,8 @@ int main(int argc, char* argv[]) {
     // Word list and file view.
     t.restart();
     auto list = std::make_shared<const WordList>(count_words(*table, Scope::all(), false));
-    report("word list: all documents", seconds(t), QStringLiteral("%1 distinct, %2 words").arg(list->distinct()).arg(list->total));
+    report("word list: all documents", seconds(t),
+           QStringLiteral("%1 distinct, %2 words").arg(list->distinct()).arg(list->total));
     {
         QListWidget left;
         left.setUniformItemSizes(true);
@@ -206,7 +208,8 @@ int main(int argc, char* argv[]) {
         left.addItems(words);
         const double model = show_model(view, new WordListModel(list));
         QApplication::processEvents();
-        report("word list: showing (model, columns, left list)", seconds(s), QStringLiteral("model part %1 s").arg(model, 0, 'f', 3));
+        report("word list: showing (model, columns, left list)", seconds(s),
+               QStringLiteral("model part %1 s").arg(model, 0, 'f', 3));
     }
     int largest = 0;
     for (int d = 0; d < table->document_count(); ++d)
@@ -214,7 +217,8 @@ int main(int argc, char* argv[]) {
             largest = d;
     t.restart();
     const FileViewFigures figures = file_view_figures(*table, table->document(largest).name());
-    report("file view: largest document", seconds(t), QStringLiteral("%1 lines, %2 words").arg(figures.lines).arg(figures.words));
+    report("file view: largest document", seconds(t),
+           QStringLiteral("%1 lines, %2 words").arg(figures.lines).arg(figures.words));
 
     // Project save and open with a 10,000-row clipboard.
     {
@@ -234,7 +238,9 @@ int main(int argc, char* argv[]) {
         const QString path = dir.filePath(QStringLiteral("p.pmr"));
         t.restart();
         const bool saved = write_project(record, path);
-        report("project: save", seconds(t), saved ? QStringLiteral("%1 MB").arg(QFileInfo(path).size() / 1048576.0, 0, 'f', 1) : QStringLiteral("FAILED"));
+        report("project: save", seconds(t),
+               saved ? QStringLiteral("%1 MB").arg(QFileInfo(path).size() / 1048576.0, 0, 'f', 1)
+                     : QStringLiteral("FAILED"));
         qint64 corpus_bytes = 0;
         for (const QString& p : paths)
             corpus_bytes += QFileInfo(p).size();
@@ -243,7 +249,8 @@ int main(int argc, char* argv[]) {
         t.restart();
         const bool opened = read_project(path, &back, &error);
         report("project: open (read and check)", seconds(t),
-               opened ? QStringLiteral("file is %1 x the corpus").arg(double(QFileInfo(path).size()) / corpus_bytes, 0, 'f', 3)
+               opened ? QStringLiteral("file is %1 x the corpus")
+                            .arg(double(QFileInfo(path).size()) / corpus_bytes, 0, 'f', 3)
                       : error);
     }
 

@@ -236,8 +236,8 @@ int run_wordlist(const Args& a, const LineTable& table) {
     const double seconds = timer.nsecsElapsed() / 1e9;
     Output output(a.output);
     write_snapshot(word_list_snapshot(list), output.device(), {true, false});
-    std::fprintf(stderr, "distinct=%d total=%lld seconds=%.3f\n", list->distinct(),
-                 static_cast<long long>(list->total), seconds);
+    std::fprintf(stderr, "distinct=%d total=%lld seconds=%.3f\n", list->distinct(), static_cast<long long>(list->total),
+                 seconds);
     return 0;
 }
 

@@ -130,8 +130,7 @@ public:
     void save_as();
     void save_state(const QString& path);
     void load_state();
-    int define_search_space(const QString& label, const pelmora::Selection& files,
-                            const pelmora::Selection& speakers);
+    int define_search_space(const QString& label, const pelmora::Selection& files, const pelmora::Selection& speakers);
     void restore_tables(QAbstractItemModel* model);
 
 protected:

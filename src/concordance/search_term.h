@@ -17,8 +17,8 @@ bool is_multi_word_token(const QString& term);
 
 /** The search field's text checked against the word mode. */
 struct TermCheck {
-    QString token;                       // the trimmed term, or the sentinel when empty
-    std::optional<QString> help_message; // set when the term does not fit the word mode
+    QString token;                         // the trimmed term, or the sentinel when empty
+    std::optional<QString> help_message;   // set when the term does not fit the word mode
     WordMode suggested = WordMode::Single; // the word mode the help box switches to
 };
 TermCheck check_term(const QString& field_text, WordMode mode);

@@ -36,7 +36,7 @@ std::shared_ptr<const Document> read_transcript(const QString& path, const QStri
 /** What loading a batch of files or a pasted text did. */
 struct LoadOutcome {
     LineTable::Ptr table;
-    QStringList loaded_names;           // the names added, in order
+    QStringList loaded_names;            // the names added, in order
     std::optional<QString> stop_message; // why the batch stopped early, if it did
 };
 

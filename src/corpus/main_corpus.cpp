@@ -21,7 +21,8 @@ void Main::upload_files() {
         dialogs().open_file_names(nullptr, QStringLiteral("Select Files"), QStringLiteral("Text Files (*.txt);;"));
     if (paths.isEmpty())
         return;
-    const pelmora::LoadOutcome outcome = pelmora::load_files(combined_files_lines, list_entries(listview_files_conc), paths);
+    const pelmora::LoadOutcome outcome =
+        pelmora::load_files(combined_files_lines, list_entries(listview_files_conc), paths);
     combined_files_lines = outcome.table;
     listview_files_conc->addItems(outcome.loaded_names);
     if (outcome.stop_message)
@@ -148,9 +149,9 @@ void Main::new_window() {
 void Main::clear_all_data() {
     combined_files_lines = pelmora::LineTable::empty();
     lineEdit->clear();
-    for (QListWidget* list : {list_FileView_participants, listview_speaker_code, listview_lateral_wordlist,
-                              listview_WL_active, listview_files_conc, listview_files_conc_merged,
-                              listview_speaker_code_merged})
+    for (QListWidget* list :
+         {list_FileView_participants, listview_speaker_code, listview_lateral_wordlist, listview_WL_active,
+          listview_files_conc, listview_files_conc_merged, listview_speaker_code_merged})
         empty_list(list);
     label_n_tkn_found->setText(QStringLiteral("Token(s) Found"));
     label_time_taken->setText(QStringLiteral("Time Taken: "));

@@ -10,8 +10,7 @@ bool printable_ascii(QChar c) {
 
 // "\[(.*?)\]": from the leftmost open bracket to the first close bracket after it. `find`
 // gives the position of a character at or after a position in the scanned text, or -1.
-template <typename Find, typename Emit>
-void scan_file_codes(qsizetype n, Find find, Emit emit) {
+template <typename Find, typename Emit> void scan_file_codes(qsizetype n, Find find, Emit emit) {
     qsizetype i = 0;
     while (i < n) {
         const qsizetype open = find(QLatin1Char('['), i);
@@ -27,8 +26,7 @@ void scan_file_codes(qsizetype n, Find find, Emit emit) {
 
 // "\[([\x21-\x7E]+)\]" with greedy backtracking: the capture ends at the last close bracket
 // of the maximal printable run that follows the open bracket.
-template <typename Emit>
-void scan_pasted_codes(QStringView s, Emit emit) {
+template <typename Emit> void scan_pasted_codes(QStringView s, Emit emit) {
     const qsizetype n = s.size();
     qsizetype i = 0;
     while (i < n) {
@@ -57,7 +55,8 @@ QStringList find_codes(QStringView line, CodePattern pattern) {
     QStringList codes;
     auto emit = [&](qsizetype from, qsizetype to) { codes.append(line.mid(from, to - from).toString()); };
     if (pattern == CodePattern::File)
-        scan_file_codes(line.size(), [&](QLatin1Char c, qsizetype from) { return line.indexOf(c, from); }, emit);
+        scan_file_codes(
+            line.size(), [&](QLatin1Char c, qsizetype from) { return line.indexOf(c, from); }, emit);
     else
         scan_pasted_codes(line, emit);
     return codes;

@@ -44,7 +44,7 @@ QVariant ClipboardModel::data(const QModelIndex& index, int role) const {
         return batch->source->cell(source_row, index.column());
     }
     // Transferred rows centre every cell; restored rows align their contexts like results.
-    const CellStyle style = batch->restored ? result_column_style(index.column())
+    const CellStyle style = batch->restored                       ? result_column_style(index.column())
                             : index.column() == pelmora::ColToken ? CellStyle::Token
                                                                   : CellStyle::Plain;
     return cell_style_data(style, role);

@@ -56,8 +56,8 @@ bool CsvWriter::flush() {
 namespace {
 
 // Formats rows [from, to) of the snapshot into CSV bytes.
-QByteArray format_rows(const TableSnapshot& snapshot, const std::vector<int>& rows, std::size_t from,
-                       std::size_t to, int columns) {
+QByteArray format_rows(const TableSnapshot& snapshot, const std::vector<int>& rows, std::size_t from, std::size_t to,
+                       int columns) {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     {

@@ -39,7 +39,7 @@ struct TableSnapshot {
     QStringList captions;
     int rows = 0;
     std::function<QString(int row, int column)> cell; // display text
-    std::vector<char> checked;                         // per row, for the checked-rows export
+    std::vector<char> checked;                        // per row, for the checked-rows export
 };
 
 /** Which part of a snapshot an export writes. */

@@ -50,8 +50,8 @@ void Main::clear_clipboard() {
 
 void Main::start_export(QPointer<QThread>& thread_slot, QPointer<Worker>& worker_field, QAbstractItemView* view,
                         SpinnerWidget* loader, void (Worker::*method)(), bool flag) {
-    const QString path = dialogs().save_file_name(this, QStringLiteral("Save File"),
-                                                  QStringLiteral("CSV Files (*.csv);;All Files (*)"));
+    const QString path =
+        dialogs().save_file_name(this, QStringLiteral("Save File"), QStringLiteral("CSV Files (*.csv);;All Files (*)"));
     if (path.isEmpty())
         return;
     start_job(
@@ -63,7 +63,8 @@ void Main::start_export(QPointer<QThread>& thread_slot, QPointer<Worker>& worker
             in.flag = flag;
             return in;
         },
-        method, loader, view, {true, true}, [this](Worker* w) {
+        method, loader, view, {true, true},
+        [this](Worker* w) {
             connect(w, &Worker::export_all, this, &Main::export_status);
             connect(w, &Worker::export_selected, this, &Main::export_status);
         });
@@ -74,8 +75,8 @@ void Main::export_all_concordance() {
 }
 
 void Main::export_conc_results() {
-    start_export(ecr_thread, ecr_worker, table_results_concordance, concordance_loader,
-                 &Worker::export_selected_to_csv, false);
+    start_export(ecr_thread, ecr_worker, table_results_concordance, concordance_loader, &Worker::export_selected_to_csv,
+                 false);
 }
 
 void Main::export_clipboard() {

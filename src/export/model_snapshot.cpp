@@ -27,7 +27,8 @@ pelmora::TableSnapshot snapshot_of(const QAbstractItemModel* model) {
         for (int c = 0; c < columns; ++c)
             row.append(model->index(r, c).data().toString());
         cells->push_back(row);
-        s.checked.push_back(columns > 0 && model->index(r, columns - 1).data(Qt::CheckStateRole).toInt() == Qt::Checked);
+        s.checked.push_back(columns > 0 &&
+                            model->index(r, columns - 1).data(Qt::CheckStateRole).toInt() == Qt::Checked);
     }
     s.cell = [cells](int row, int column) { return (*cells)[static_cast<std::size_t>(row)][column]; };
     return s;

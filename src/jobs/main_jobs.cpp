@@ -64,12 +64,12 @@ void Main::job_failed(SpinnerWidget* loader, const QString& reason) {
 }
 
 void Main::stop_all_jobs() {
-    QPointer<QThread>* threads[] = {&conc_thread,   &file_view_thread, &word_list_thread, &clipboard_thread,
-                                    &exp_thread,    &ecr_thread,       &export_thread,    &dwl_thread,
-                                    &save_thread,   &restore_thread};
-    QPointer<Worker>* workers[] = {&conc_worker,   &file_view_worker, &word_list_worker, &clipboard_worker,
-                                   &exp_worker,    &ecr_worker,       &export_worker,    &dwl_worker,
-                                   &save_worker,   &restore_worker};
+    QPointer<QThread>* threads[] = {&conc_thread, &file_view_thread, &word_list_thread, &clipboard_thread,
+                                    &exp_thread,  &ecr_thread,       &export_thread,    &dwl_thread,
+                                    &save_thread, &restore_thread};
+    QPointer<Worker>* workers[] = {&conc_worker, &file_view_worker, &word_list_worker, &clipboard_worker,
+                                   &exp_worker,  &ecr_worker,       &export_worker,    &dwl_worker,
+                                   &save_worker, &restore_worker};
     for (std::size_t i = 0; i < std::size(threads); ++i) {
         QPointer<QThread>& thread = *threads[i];
         if (thread) {

@@ -16,8 +16,7 @@
 Worker::Worker(JobInputs inputs, QObject* parent)
     : QObject(parent), search_columns_names(pelmora::result_captions()), in_(std::move(inputs)) {}
 
-template <typename Body>
-void Worker::guarded(Body body) {
+template <typename Body> void Worker::guarded(Body body) {
     try {
         body();
     } catch (const std::bad_alloc&) {

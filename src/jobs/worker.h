@@ -72,8 +72,7 @@ signals:
 
 private:
     /** Runs a job body, turning anything it throws into job_failed. */
-    template <typename Body>
-    void guarded(Body body);
+    template <typename Body> void guarded(Body body);
     /** Hands a result model to the user-interface thread. */
     QAbstractItemModel* hand_over(QAbstractItemModel* model) const;
 

@@ -143,7 +143,8 @@ void Main::load_state() {
 int Main::define_search_space(const QString& label, const pelmora::Selection& files,
                               const pelmora::Selection& speakers) {
     const pelmora::PanelLists lists{list_entries(listview_files_conc), list_entries(listview_speaker_code),
-                                    list_entries(listview_files_conc_merged), list_entries(listview_speaker_code_merged)};
+                                    list_entries(listview_files_conc_merged),
+                                    list_entries(listview_speaker_code_merged)};
     const pelmora::ScopeMatch match = pelmora::match_scope(label, files, speakers, lists);
     QListWidget* list = nullptr;
     int tab = 0;

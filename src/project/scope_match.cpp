@@ -61,8 +61,7 @@ std::optional<ScopeMatch> match_printed(const QString& payload, const Selection&
 
 // A bare name: a document, a speaker code, or (after a concordance run from the word list) the
 // text of the word list's active selection, which may be a merge label.
-ScopeMatch match_bare(const QString& name, const Selection& files, const Selection& speakers,
-                      const PanelLists& lists) {
+ScopeMatch match_bare(const QString& name, const Selection& files, const Selection& speakers, const PanelLists& lists) {
     const int document = lists.documents.indexOf(name);
     const int speaker = lists.speakers.indexOf(name);
     const bool chosen_speaker = (text_of(speakers) && *text_of(speakers) == name) ||

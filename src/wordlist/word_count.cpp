@@ -50,8 +50,8 @@ bool is_case_ignorable(char32_t cp) {
     case QChar::Symbol_Modifier:
         return true;
     default:
-        return cp == '\'' || cp == '.' || cp == ':' || cp == 0x00B7 || cp == 0x2018 || cp == 0x2019 ||
-               cp == 0x2024 || cp == 0xFE52 || cp == 0xFF07 || cp == 0xFF0E;
+        return cp == '\'' || cp == '.' || cp == ':' || cp == 0x00B7 || cp == 0x2018 || cp == 0x2019 || cp == 0x2024 ||
+               cp == 0xFE52 || cp == 0xFF07 || cp == 0xFF0E;
     }
 }
 

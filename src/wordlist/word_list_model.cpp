@@ -29,7 +29,6 @@ QString WordListModel::text(int row, int column) const {
     return column == 0 ? entry.first : QString::number(entry.second);
 }
 
-
 QVariant WordListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid())
         return {};

@@ -143,7 +143,7 @@ void TestClipboardExport::clear_then_transfer_restores_captions() {
 void TestClipboardExport::clipboard_model_passes_the_model_checks() {
     ClipboardModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    const QStringList texts{QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("left"),
+    const QStringList texts{QStringLiteral("A"),   QStringLiteral("1"),     QStringLiteral("left"),
                             QStringLiteral("tok"), QStringLiteral("right"), QStringLiteral("doc")};
     ClipboardModel transferred(ClipboardBatch{text_rows_snapshot({texts, texts}), {0, 1}, false});
     model.append_from(transferred);
@@ -174,8 +174,7 @@ void TestClipboardExport::exports_write_what_the_tables_show_data() {
     QTest::newRow("full concordance") << "btn_export_full_concordance" << header + row0 + row1 + row2;
     QTest::newRow("checked rows") << "btn_export_results" << header + row1;
     QTest::newRow("clipboard") << "btn_download_results_list" << header + row1;
-    QTest::newRow("word list, words only") << "btn_download_WL"
-                                           << QByteArray("Word\r\nwalk\r\none\r\nsay\r\nthen\r\n");
+    QTest::newRow("word list, words only") << "btn_download_WL" << QByteArray("Word\r\nwalk\r\none\r\nsay\r\nthen\r\n");
 }
 
 void TestClipboardExport::exports_write_what_the_tables_show() {

@@ -66,16 +66,21 @@ void TestConcordancePage::scoped_searches_data() {
     QTest::addColumn<QString>("files");    // remembered, printed; "-" for null
     QTest::addColumn<QString>("speakers"); // remembered, printed or plain; "-" for null
 
-    QTest::newRow("all") << "btn_search_conc" << 0 << "" << "Text File(s) Searched: <b> All Text Files </b>" << 5
-                         << "-" << "-";
+    QTest::newRow("all") << "btn_search_conc" << 0 << ""
+                         << "Text File(s) Searched: <b> All Text Files </b>" << 5 << "-"
+                         << "-";
     QTest::newRow("selected text file") << "btn_search_conc_selected" << 0 << "listview_files_conc:1"
-                                        << "Text File(s) Searched: <b>[\"it's\"]</b>" << 2 << "[\"it's\"]" << "-";
+                                        << "Text File(s) Searched: <b>[\"it's\"]</b>" << 2 << "[\"it's\"]"
+                                        << "-";
     QTest::newRow("selected speaker") << "btn_search_spk" << 1 << "listview_speaker_code:1"
-                                      << "Text File(s) Searched: <b> B </b>" << 3 << "-" << "text:B";
+                                      << "Text File(s) Searched: <b> B </b>" << 3 << "-"
+                                      << "text:B";
     QTest::newRow("merge of documents") << "btn_search_merge" << 0 << "listview_files_conc_merged:0"
-                                        << "Text File(s) Searched: <b> ['a', 'x'] </b>" << 3 << "['a', 'x']" << "-";
+                                        << "Text File(s) Searched: <b> ['a', 'x'] </b>" << 3 << "['a', 'x']"
+                                        << "-";
     QTest::newRow("merge of speakers") << "btn_search_merge" << 1 << "listview_speaker_code_merged:0"
-                                       << "Text File(s) Searched: <b> ['A', 'B'] </b>" << 5 << "-" << "['A', 'B']";
+                                       << "Text File(s) Searched: <b> ['A', 'B'] </b>" << 5 << "-"
+                                       << "['A', 'B']";
 }
 
 void TestConcordancePage::scoped_searches() {
@@ -126,8 +131,8 @@ void TestConcordancePage::missing_selections_data() {
     QTest::addColumn<int>("tab");
     QTest::addColumn<QString>("merge"); // a merge entry to make current, if any
     QTest::addColumn<QStringList>("boxes");
-    const QString help = QStringLiteral(
-        "For multi word token(s) or token(s) with punctuation(s), select 'Compound/Multi Word' button");
+    const QString help =
+        QStringLiteral("For multi word token(s) or token(s) with punctuation(s), select 'Compound/Multi Word' button");
     QTest::newRow("no current document") << "btn_search_conc_selected" << 0 << ""
                                          << QStringList{help, QStringLiteral("Please select a file first")};
     QTest::newRow("no current speaker") << "btn_search_spk" << 0 << ""
@@ -171,21 +176,41 @@ void TestConcordancePage::help_box_and_word_mode_data() {
     QTest::addColumn<QString>("help");  // "" for none, else "multi" / "single"
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<bool>("multi_after");
-    QTest::newRow("trimmed word") << "  walk " << false << "radio_equals" << "" << "\\bwalk\\b" << false;
-    QTest::newRow("apostrophe") << "don't" << false << "radio_equals" << "" << "\\bdon't\\b" << false;
-    QTest::newRow("hyphen") << "e-mail" << false << "radio_starts_with" << "" << "\\be-mail\\w*\\b" << false;
-    QTest::newRow("full stops") << "U.S." << false << "radio_ends_with" << "" << "\\b\\w*U.S.\\b" << false;
-    QTest::newRow("number sign") << "#tag" << false << "radio_anywhere" << "" << "\\b\\w*#tag\\w*\\b" << false;
-    QTest::newRow("backslash") << "a\\d" << false << "radio_equals" << "" << "\\ba\\d\\b" << false;
-    QTest::newRow("blank inside") << "of course" << false << "radio_starts_with" << "multi" << "\\bof course\\b"
-                                  << true;
-    QTest::newRow("percent") << "50%" << false << "radio_equals" << "multi" << "\\b50%\\b" << true;
-    QTest::newRow("parentheses") << "(laughs)" << false << "radio_equals" << "multi" << "\\b(laughs)\\b" << true;
-    QTest::newRow("single word in multi mode") << "walk" << true << "radio_equals" << "single" << "\\bwalk\\b"
-                                               << false;
-    QTest::newRow("empty in multi mode") << "" << true << "radio_equals" << "single"
+    QTest::newRow("trimmed word") << "  walk " << false << "radio_equals"
+                                  << ""
+                                  << "\\bwalk\\b" << false;
+    QTest::newRow("apostrophe") << "don't" << false << "radio_equals"
+                                << ""
+                                << "\\bdon't\\b" << false;
+    QTest::newRow("hyphen") << "e-mail" << false << "radio_starts_with"
+                            << ""
+                            << "\\be-mail\\w*\\b" << false;
+    QTest::newRow("full stops") << "U.S." << false << "radio_ends_with"
+                                << ""
+                                << "\\b\\w*U.S.\\b" << false;
+    QTest::newRow("number sign") << "#tag" << false << "radio_anywhere"
+                                 << ""
+                                 << "\\b\\w*#tag\\w*\\b" << false;
+    QTest::newRow("backslash") << "a\\d" << false << "radio_equals"
+                               << ""
+                               << "\\ba\\d\\b" << false;
+    QTest::newRow("blank inside") << "of course" << false << "radio_starts_with"
+                                  << "multi"
+                                  << "\\bof course\\b" << true;
+    QTest::newRow("percent") << "50%" << false << "radio_equals"
+                             << "multi"
+                             << "\\b50%\\b" << true;
+    QTest::newRow("parentheses") << "(laughs)" << false << "radio_equals"
+                                 << "multi"
+                                 << "\\b(laughs)\\b" << true;
+    QTest::newRow("single word in multi mode") << "walk" << true << "radio_equals"
+                                               << "single"
+                                               << "\\bwalk\\b" << false;
+    QTest::newRow("empty in multi mode") << "" << true << "radio_equals"
+                                         << "single"
                                          << "\\b_THISISANEMPTYSTRING__\\b" << false;
-    QTest::newRow("empty in single mode") << "   " << false << "radio_anywhere" << ""
+    QTest::newRow("empty in single mode") << "   " << false << "radio_anywhere"
+                                          << ""
                                           << "\\b\\w*_THISISANEMPTYSTRING__\\w*\\b" << false;
 }
 
@@ -324,7 +349,8 @@ void TestConcordancePage::results_model_passes_the_model_checks() {
             QVERIFY(model.setData(model.index(0, 6), Qt::Unchecked, Qt::CheckStateRole));
     }
     // An empty scope gives a model without columns or captions.
-    ResultsModel bare(pelmora::run_concordance(table, QStringLiteral("("), pelmora::Scope::of_files({QStringLiteral("x")})).result);
+    ResultsModel bare(
+        pelmora::run_concordance(table, QStringLiteral("("), pelmora::Scope::of_files({QStringLiteral("x")})).result);
     QAbstractItemModelTester tester(&bare, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(bare.columnCount(), 0);
     QCOMPARE(bare.rowCount(), 0);

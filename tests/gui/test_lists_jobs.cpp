@@ -59,8 +59,8 @@ void TestListsJobs::deselection_rules_data() {
     QTest::newRow("current document") << "listview_files_conc" << QStringList{"listview_files_conc_merged"};
     QTest::newRow("current merge of documents") << "listview_files_conc_merged" << QStringList{"listview_files_conc"};
     QTest::newRow("current speaker") << "listview_speaker_code" << QStringList{"listview_speaker_code_merged"};
-    QTest::newRow("current merge of speakers") << "listview_speaker_code_merged"
-                                               << QStringList{"listview_speaker_code"};
+    QTest::newRow("current merge of speakers")
+        << "listview_speaker_code_merged" << QStringList{"listview_speaker_code"};
 }
 
 void TestListsJobs::deselection_rules() {
@@ -78,8 +78,9 @@ void TestListsJobs::deselection_rules() {
     } else {
         auto* list = w->findChild<QListWidget*>(event);
         // A click moves the current item; here the program does it, which fires the same signal.
-        list->selectionModel()->setCurrentIndex(list->model()->index(list->count() - 1 == 1 && event == "listview_files_conc" ? 0 : 1, 0),
-                                                QItemSelectionModel::NoUpdate);
+        list->selectionModel()->setCurrentIndex(
+            list->model()->index(list->count() - 1 == 1 && event == "listview_files_conc" ? 0 : 1, 0),
+            QItemSelectionModel::NoUpdate);
     }
     for (QListWidget* l : {w->listview_files_conc, w->listview_files_conc_merged, w->listview_speaker_code,
                            w->listview_speaker_code_merged}) {
@@ -123,7 +124,8 @@ void TestListsJobs::delete_documents() {
     fill_lists(w);
     w.paste(QStringLiteral("c"), QStringLiteral("[C] three\n[A] four"));
     w->actionDelete->trigger();
-    QCOMPARE(w.dialogs->texts(QStringLiteral("information")), QStringList{QStringLiteral("Please select an item to delete.")});
+    QCOMPARE(w.dialogs->texts(QStringLiteral("information")),
+             QStringList{QStringLiteral("Please select an item to delete.")});
     QCOMPARE(w->listview_files_conc->count(), 3);
 
     w->listview_files_conc->item(1)->setSelected(true); // b
@@ -164,7 +166,8 @@ void TestListsJobs::delete_merges_by_tab() {
     fill_lists(w);
     w->tabWidget->setCurrentIndex(tab);
     w->actionDelete_Merge->trigger();
-    QCOMPARE(w.dialogs->texts(QStringLiteral("information")), QStringList{QStringLiteral("Please select a merge to delete.")});
+    QCOMPARE(w.dialogs->texts(QStringLiteral("information")),
+             QStringList{QStringLiteral("Please select a merge to delete.")});
     w.dialogs->shown.clear();
     w->listview_files_conc_merged->item(0)->setSelected(true);
     w->listview_speaker_code_merged->item(1)->setSelected(true);
@@ -179,7 +182,8 @@ void TestListsJobs::reset_commands_ask_first_data() {
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("text");
     QTest::newRow("Delete All Files")
-        << "actionDelete_All" << "Are you sure you want to delete all text files from your PELMORA Concordance?";
+        << "actionDelete_All"
+        << "Are you sure you want to delete all text files from your PELMORA Concordance?";
     QTest::newRow("New") << "actionNew"
                          << "Are you sure you want to open a new PELMORA concordance? If YES, make sure you save your "
                             "current concordance file first.";
@@ -258,7 +262,7 @@ void TestListsJobs::reset_sets_its_own_label_texts() {
 void TestListsJobs::indicators_are_ready_and_hidden() {
     Window w;
     const QList<QPair<SpinnerWidget*, QWidget*>> indicators{
-        {w->concordance_loader, w->tab_5}, {w->wordlist_loader, w->tab_6}, {w->file_view_loader, w->tab_7},
+        {w->concordance_loader, w->tab_5}, {w->wordlist_loader, w->tab_6},    {w->file_view_loader, w->tab_7},
         {w->clipboard_loader, w->tab_2},   {w->file_upload_loader, w->tab_3}, {w->import_tab_loader, w->tab_8}};
     for (const auto& [loader, page] : indicators) {
         QCOMPARE(loader->parentWidget(), page);

@@ -27,8 +27,8 @@ void samples(Window& w) {
     w.paste(QStringLiteral("doc"), QStringLiteral("[A] the walk\n[B] a walk it's\n\nwalk on"));
     w.paste(QStringLiteral("doc1"), QStringLiteral("[A] walk [B] walking\n[C] we walk"));
     w.paste(QStringLiteral("it's"), QStringLiteral("[C] walk"));
-    w->listview_files_conc_merged->addItems({QStringLiteral("Merge of: 'doc' 'doc1' 'it's'"),
-                                             QStringLiteral("Merge of: 'doc' 'doc1'")});
+    w->listview_files_conc_merged->addItems(
+        {QStringLiteral("Merge of: 'doc' 'doc1' 'it's'"), QStringLiteral("Merge of: 'doc' 'doc1'")});
     w->listview_speaker_code_merged->addItem(QStringLiteral("Merge of: 'A' 'C'"));
 }
 
@@ -105,14 +105,22 @@ void TestProjectWindow::save_dialog_and_project_name() {
 void TestProjectWindow::round_trip_data() {
     QTest::addColumn<QString>("concordance");
     QTest::addColumn<QString>("wordlist");
-    QTest::newRow("all, all") << "all" << "all";
-    QTest::newRow("selected document doc (not doc1), one document doc1") << "selected:doc" << "document:doc1";
-    QTest::newRow("selected speaker, one speaker") << "speaker:B" << "speaker:C";
-    QTest::newRow("merge of documents, merge of documents") << "merge_docs:1" << "merge_docs:0";
-    QTest::newRow("merge of speakers, merge of speakers") << "merge_speakers:0" << "merge_speakers:0";
-    QTest::newRow("document with a quote, none") << "selected:it's" << "none";
-    QTest::newRow("from the word list, none") << "word:walk" << "none";
-    QTest::newRow("cleared, cleared") << "none" << "cleared";
+    QTest::newRow("all, all") << "all"
+                              << "all";
+    QTest::newRow("selected document doc (not doc1), one document doc1") << "selected:doc"
+                                                                         << "document:doc1";
+    QTest::newRow("selected speaker, one speaker") << "speaker:B"
+                                                   << "speaker:C";
+    QTest::newRow("merge of documents, merge of documents") << "merge_docs:1"
+                                                            << "merge_docs:0";
+    QTest::newRow("merge of speakers, merge of speakers") << "merge_speakers:0"
+                                                          << "merge_speakers:0";
+    QTest::newRow("document with a quote, none") << "selected:it's"
+                                                 << "none";
+    QTest::newRow("from the word list, none") << "word:walk"
+                                              << "none";
+    QTest::newRow("cleared, cleared") << "none"
+                                      << "cleared";
 }
 
 void TestProjectWindow::round_trip() {
@@ -204,8 +212,8 @@ void TestProjectWindow::round_trip() {
                  had_word_list ? w->label_file_name->text() : QStringLiteral("Text File(s) searched:"));
     QTRY_COMPARE(back->label_number_of_lines->text(), QStringLiteral("Number of Lines: 2"));
 
-    for (const char* name : {"listview_files_conc", "listview_speaker_code", "listview_files_conc_merged",
-                             "listview_speaker_code_merged"})
+    for (const char* name :
+         {"listview_files_conc", "listview_speaker_code", "listview_files_conc_merged", "listview_speaker_code_merged"})
         QCOMPARE(entries(back->findChild<QListWidget*>(name)), entries(w->findChild<QListWidget*>(name)));
     QCOMPARE(back->combined_files_lines->row_count(), w->combined_files_lines->row_count());
     QCOMPARE(back->lineEdit->text(), QStringLiteral("walk"));
@@ -250,8 +258,8 @@ void TestProjectWindow::bad_files_leave_everything_as_it_was_data() {
 void TestProjectWindow::bad_files_leave_everything_as_it_was() {
     QFETCH(QByteArray, bytes);
     QTemporaryDir dir;
-    const QString path =
-        bytes == "<missing>" ? dir.filePath(QStringLiteral("gone.pmr")) : write_file(dir, QStringLiteral("bad.pmr"), bytes);
+    const QString path = bytes == "<missing>" ? dir.filePath(QStringLiteral("gone.pmr"))
+                                              : write_file(dir, QStringLiteral("bad.pmr"), bytes);
     Window w;
     samples(w);
     w->lineEdit->setText(QStringLiteral("walk"));

@@ -131,8 +131,9 @@ void TestWindow::menus_and_tool_bar_hold_their_entries() {
     QCOMPARE(w->menubar->actions().at(0)->menu(), w->menuFile);
     QCOMPARE(w->menubar->actions().at(1)->menu(), w->menuWindow);
     QCOMPARE(w->menubar->actions().at(2)->menu(), w->menuAbout);
-    QCOMPARE(names(w->menuFile->actions()),
-             QString("actionNew_2 actionOpen actionAdd_Text_File actionSave_2 actionSave_As | actionQuit_2").split(' '));
+    QCOMPARE(
+        names(w->menuFile->actions()),
+        QString("actionNew_2 actionOpen actionAdd_Text_File actionSave_2 actionSave_As | actionQuit_2").split(' '));
     QCOMPARE(names(w->menuWindow->actions()), QString("actionMinimize actionMaximize | actionHide_Pelmora").split(' '));
     QCOMPARE(names(w->menuAbout->actions()), QStringList{QStringLiteral("actionAbout_Pelmora")});
     QCOMPARE(names(w->toolBar->actions()),
@@ -185,11 +186,16 @@ void TestWindow::shared_shortcuts_run_once_data() {
     QTest::addColumn<QKeySequence>("keys");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("title");
-    QTest::newRow("Ctrl+N") << QKeySequence(QStringLiteral("Ctrl+N")) << "question" << "Question Message";
-    QTest::newRow("Ctrl+O") << QKeySequence(QStringLiteral("Ctrl+O")) << "open_file" << "Select Files";
-    QTest::newRow("Ctrl+S") << QKeySequence(QStringLiteral("Ctrl+S")) << "save_file" << "Save File";
-    QTest::newRow("Ctrl+Shift+S") << QKeySequence(QStringLiteral("Ctrl+Shift+S")) << "save_file" << "Save File";
-    QTest::newRow("Ctrl+Q") << QKeySequence(QStringLiteral("Ctrl+Q")) << "question" << "Confirm Exit";
+    QTest::newRow("Ctrl+N") << QKeySequence(QStringLiteral("Ctrl+N")) << "question"
+                            << "Question Message";
+    QTest::newRow("Ctrl+O") << QKeySequence(QStringLiteral("Ctrl+O")) << "open_file"
+                            << "Select Files";
+    QTest::newRow("Ctrl+S") << QKeySequence(QStringLiteral("Ctrl+S")) << "save_file"
+                            << "Save File";
+    QTest::newRow("Ctrl+Shift+S") << QKeySequence(QStringLiteral("Ctrl+Shift+S")) << "save_file"
+                                  << "Save File";
+    QTest::newRow("Ctrl+Q") << QKeySequence(QStringLiteral("Ctrl+Q")) << "question"
+                            << "Confirm Exit";
 }
 
 void TestWindow::shared_shortcuts_run_once() {
@@ -275,9 +281,9 @@ void TestWindow::duplicate_stops_the_batch_and_keeps_earlier_files() {
     w.add_files({a, ab, c});
     QCOMPARE(entries(w->listview_files_conc), QStringList{QStringLiteral("a")});
     QCOMPARE(entries(w->listview_speaker_code), QStringList{QStringLiteral("A")});
-    QCOMPARE(w.dialogs->texts(QStringLiteral("information")),
-             QStringList{QStringLiteral(
-                 "The file a alrady exists in corpus. Please rename it or upload another file")});
+    QCOMPARE(
+        w.dialogs->texts(QStringLiteral("information")),
+        QStringList{QStringLiteral("The file a alrady exists in corpus. Please rename it or upload another file")});
     QCOMPARE(w.dialogs->shown.last().title, QStringLiteral("Information Box"));
 }
 
@@ -325,7 +331,8 @@ void TestWindow::information_box_empties_the_results_but_status_box_does_not() {
     w->display_info_box(QStringLiteral("info"));
     QCOMPARE(w->table_results_concordance->model()->rowCount(), 0);
     QCOMPARE(w->table_results_concordance->model()->columnCount(), 0);
-    QCOMPARE(w.dialogs->texts(QStringLiteral("information")), QStringList({QStringLiteral("status"), QStringLiteral("info")}));
+    QCOMPARE(w.dialogs->texts(QStringLiteral("information")),
+             QStringList({QStringLiteral("status"), QStringLiteral("info")}));
 }
 
 void TestWindow::about_box_and_window_commands() {
@@ -360,7 +367,10 @@ void TestWindow::real_boxes_show_their_titles_icons_and_texts() {
         QTimer::singleShot(0, [&, press] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             QVERIFY(box);
-            seen = {box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
+            seen = {box->windowTitle(),
+                    box->text(),
+                    box->icon(),
+                    box->standardButtons(),
                     box->defaultButton() ? box->standardButton(box->defaultButton()) : QMessageBox::NoButton,
                     box->parentWidget() == &parent};
             box->button(press)->click();

@@ -56,28 +56,66 @@ void TestWordListFileView::generate_by_scope_data() {
     QTest::addColumn<QString>("speakers");
     QTest::addColumn<int>("total");
 
-    QTest::newRow("all") << "radio_search_all" << 2 << "" << "" << "All Text Files"
-                         << "Text File(s) Searched: <b> All Text Files </b>" << "-" << "-" << 9;
-    QTest::newRow("one document") << "radio_search_selection" << 0 << "listview_files_conc:1" << "" << "b"
-                                  << "Text File(s) Searched: <b>b</b>" << "['b']" << "-" << 2;
-    QTest::newRow("one speaker") << "radio_search_selection" << 1 << "listview_speaker_code:0" << "" << "A"
-                                 << "Text File(s) Searched: <b>A</b>" << "-" << "['A']" << 8;
-    QTest::newRow("merge of documents") << "radio_search_merged" << 0 << "listview_files_conc_merged:0" << ""
-                                        << "Merge of: 'a' 'b'" << "Text File(s) Searched: <b>['a', 'b']</b>"
-                                        << "['a', 'b']" << "-" << 9;
-    QTest::newRow("merge of speakers") << "radio_search_merged" << 1 << "listview_speaker_code_merged:0" << ""
-                                       << "Merge of: 'A' 'B'" << "Text File(s) Searched: <b>['A', 'B']</b>" << "-"
+    QTest::newRow("all") << "radio_search_all" << 2 << ""
+                         << ""
+                         << "All Text Files"
+                         << "Text File(s) Searched: <b> All Text Files </b>"
+                         << "-"
+                         << "-" << 9;
+    QTest::newRow("one document") << "radio_search_selection" << 0 << "listview_files_conc:1"
+                                  << ""
+                                  << "b"
+                                  << "Text File(s) Searched: <b>b</b>"
+                                  << "['b']"
+                                  << "-" << 2;
+    QTest::newRow("one speaker") << "radio_search_selection" << 1 << "listview_speaker_code:0"
+                                 << ""
+                                 << "A"
+                                 << "Text File(s) Searched: <b>A</b>"
+                                 << "-"
+                                 << "['A']" << 8;
+    QTest::newRow("merge of documents") << "radio_search_merged" << 0 << "listview_files_conc_merged:0"
+                                        << ""
+                                        << "Merge of: 'a' 'b'"
+                                        << "Text File(s) Searched: <b>['a', 'b']</b>"
+                                        << "['a', 'b']"
+                                        << "-" << 9;
+    QTest::newRow("merge of speakers") << "radio_search_merged" << 1 << "listview_speaker_code_merged:0"
+                                       << ""
+                                       << "Merge of: 'A' 'B'"
+                                       << "Text File(s) Searched: <b>['A', 'B']</b>"
+                                       << "-"
                                        << "['A', 'B']" << 9;
-    QTest::newRow("no document") << "radio_search_selection" << 0 << "" << "Please select a file first!" << ""
-                                 << "Text File(s) Searched: " << "-" << "-" << -1;
-    QTest::newRow("no speaker") << "radio_search_selection" << 1 << "" << "Please select a speaker first!" << ""
-                                << "Text File(s) Searched: " << "-" << "-" << -1;
-    QTest::newRow("no merge") << "radio_search_merged" << 1 << "" << "Please select a merge first!" << ""
-                              << "Text File(s) Searched: " << "-" << "-" << -1;
-    QTest::newRow("selection on Word List tab") << "radio_search_selection" << 2 << "listview_files_conc:0" << ""
-                                                << "" << "Text File(s) Searched: " << "-" << "-" << -1;
-    QTest::newRow("merge on Word List tab") << "radio_search_merged" << 2 << "listview_files_conc_merged:0" << ""
-                                            << "" << "Text File(s) Searched: " << "-" << "-" << -1;
+    QTest::newRow("no document") << "radio_search_selection" << 0 << ""
+                                 << "Please select a file first!"
+                                 << ""
+                                 << "Text File(s) Searched: "
+                                 << "-"
+                                 << "-" << -1;
+    QTest::newRow("no speaker") << "radio_search_selection" << 1 << ""
+                                << "Please select a speaker first!"
+                                << ""
+                                << "Text File(s) Searched: "
+                                << "-"
+                                << "-" << -1;
+    QTest::newRow("no merge") << "radio_search_merged" << 1 << ""
+                              << "Please select a merge first!"
+                              << ""
+                              << "Text File(s) Searched: "
+                              << "-"
+                              << "-" << -1;
+    QTest::newRow("selection on Word List tab") << "radio_search_selection" << 2 << "listview_files_conc:0"
+                                                << ""
+                                                << ""
+                                                << "Text File(s) Searched: "
+                                                << "-"
+                                                << "-" << -1;
+    QTest::newRow("merge on Word List tab") << "radio_search_merged" << 2 << "listview_files_conc_merged:0"
+                                            << ""
+                                            << ""
+                                            << "Text File(s) Searched: "
+                                            << "-"
+                                            << "-" << -1;
 }
 
 void TestWordListFileView::generate_by_scope() {
@@ -146,7 +184,8 @@ void TestWordListFileView::choosing_a_word_runs_its_concordance() {
     w->tabWidget_Concordance->setCurrentIndex(1);
     w->btn_word_list->click();
     QTRY_VERIFY(w->listview_lateral_wordlist->count() > 0);
-    const QList<QListWidgetItem*> found = w->listview_lateral_wordlist->findItems(QStringLiteral("a"), Qt::MatchExactly);
+    const QList<QListWidgetItem*> found =
+        w->listview_lateral_wordlist->findItems(QStringLiteral("a"), Qt::MatchExactly);
     QVERIFY(found.isEmpty()); // the speaker code A removed the word a
     const int fish = w->listview_lateral_wordlist->row(
         w->listview_lateral_wordlist->findItems(QStringLiteral("fish"), Qt::MatchExactly).first());
@@ -238,8 +277,7 @@ void TestWordListFileView::file_view_shows_a_document() {
     // The document is shown as the plain text it is, tags and line breaks included.
     QCOMPARE(w->label_text_FileView->toPlainText(), text);
     QVERIFY(w->file_view_loader->isHidden());
-    QCOMPARE(w->label_text_FileView->textInteractionFlags(),
-             Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
+    QCOMPARE(w->label_text_FileView->textInteractionFlags(), Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
 }
 
 void TestWordListFileView::file_view_preconditions_and_clear() {
