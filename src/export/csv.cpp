@@ -13,22 +13,36 @@ constexpr int kFlushBytes = 1 << 20;
 
 void CsvWriter::append_field(const QString& field) {
     bool quote = false;
+    bool ascii = true;
     for (const QChar c : field) {
         const ushort u = c.unicode();
-        if (u == ',' || u == '"' || u == '\r' || u == '\n') {
+        if (u == ',' || u == '"' || u == '\r' || u == '\n')
             quote = true;
-            break;
+        else if (u >= 0x80)
+            ascii = false;
+    }
+    if (quote)
+        buffer_ += '"';
+    if (ascii) {
+        // Most fields are plain ASCII: copy them byte by byte without a temporary.
+        const int start = buffer_.size();
+        buffer_.resize(start + field.size() * (quote ? 2 : 1));
+        char* out = buffer_.data() + start;
+        for (const QChar c : field) {
+            if (c.unicode() == '"')
+                *out++ = '"';
+            *out++ = static_cast<char>(c.unicode());
         }
-    }
-    if (!quote) {
+        buffer_.resize(static_cast<int>(out - buffer_.data()));
+    } else if (quote) {
+        QString escaped = field;
+        escaped.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        buffer_ += escaped.toUtf8();
+    } else {
         buffer_ += field.toUtf8();
-        return;
     }
-    QString escaped = field;
-    escaped.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    buffer_ += '"';
-    buffer_ += escaped.toUtf8();
-    buffer_ += '"';
+    if (quote)
+        buffer_ += '"';
 }
 
 void CsvWriter::write_record(const QStringList& fields) {

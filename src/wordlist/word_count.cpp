@@ -110,80 +110,91 @@ namespace {
 // Open-addressing counter keyed by words; looks up views so that known words cost no allocation.
 class WordCounter {
 public:
-    WordCounter() { slots_.resize(1 << 14); }
+    WordCounter() { slots_.assign(1 << 14, 0); }
 
     void add(QStringView word, int times = 1) {
-        const uint h = qHash(word);
-        std::size_t mask = slots_.size() - 1;
-        std::size_t i = h & mask;
-        while (true) {
-            Slot& s = slots_[i];
-            if (s.count == 0) {
-                s.word = word.toString();
-                s.hash = h;
-                s.count = times;
-                if (++used_ * 2 > slots_.size())
+        const quint32 h = qHash(word);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+            const quint64 slot = slots_[i];
+            if (slot == 0) {
+                entries_.push_back({word.toString(), times, false});
+                slots_[i] = (quint64(h) << 32) | quint64(entries_.size());
+                if (entries_.size() * 2 > slots_.size())
                     grow();
                 return;
             }
-            if (s.hash == h && QStringView(s.word) == word) {
-                s.count += times;
-                return;
+            if (quint32(slot >> 32) == h) {
+                Entry& e = entries_[(slot & 0xFFFFFFFFu) - 1];
+                if (QStringView(e.word) == word) {
+                    e.count += times;
+                    return;
+                }
             }
-            i = (i + 1) & mask;
         }
     }
 
     void merge_into(WordCounter& other) const {
-        for (const Slot& s : slots_)
-            if (s.count)
-                other.add(s.word, s.count);
+        for (const Entry& e : entries_)
+            other.add(e.word, e.count);
     }
 
     void remove(const QString& word) {
-        const uint h = qHash(QStringView(word));
+        const quint32 h = qHash(QStringView(word));
         const std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = h & mask; slots_[i].count; i = (i + 1) & mask)
-            if (slots_[i].hash == h && slots_[i].word == word) {
-                slots_[i].removed = true;
+        for (std::size_t i = h & mask; slots_[i]; i = (i + 1) & mask) {
+            Entry& e = entries_[(slots_[i] & 0xFFFFFFFFu) - 1];
+            if (quint32(slots_[i] >> 32) == h && e.word == word) {
+                e.removed = true;
                 return;
             }
+        }
     }
 
     void collect(std::vector<std::pair<QString, int>>* out, std::int64_t* total) const {
-        for (const Slot& s : slots_)
-            if (s.count && !s.removed) {
-                out->emplace_back(s.word, s.count);
-                *total += s.count;
+        for (const Entry& e : entries_)
+            if (!e.removed) {
+                out->emplace_back(e.word, e.count);
+                *total += e.count;
             }
     }
 
 private:
-    struct Slot {
+    struct Entry {
         QString word;
-        uint hash = 0;
-        int count = 0;
-        bool removed = false;
+        int count;
+        bool removed;
     };
 
     void grow() {
-        std::vector<Slot> old;
+        // Slots are small (hash and entry number) so that probing stays in the cache.
+        std::vector<quint64> old;
         old.swap(slots_);
-        slots_.resize(old.size() * 2);
+        slots_.assign(old.size() * 2, 0);
         const std::size_t mask = slots_.size() - 1;
-        for (Slot& s : old) {
-            if (!s.count)
+        for (const quint64 slot : old) {
+            if (!slot)
                 continue;
-            std::size_t i = s.hash & mask;
-            while (slots_[i].count)
+            std::size_t i = (slot >> 32) & mask;
+            while (slots_[i])
                 i = (i + 1) & mask;
-            slots_[i] = std::move(s);
+            slots_[i] = slot;
         }
     }
 
-    std::vector<Slot> slots_;
-    std::size_t used_ = 0;
+    std::vector<quint64> slots_;
+    std::vector<Entry> entries_;
 };
+
+// Word characters among the ASCII code points, looked up without a call.
+struct AsciiWordChars {
+    bool table[128];
+    constexpr AsciiWordChars() : table() {
+        for (int c = 0; c < 128; ++c)
+            table[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    }
+};
+constexpr AsciiWordChars kAscii;
 
 void count_line(QStringRef line, WordCounter& counter, QString& buffer) {
     const QChar* d = line.constData();
@@ -203,10 +214,10 @@ void count_line(QStringRef line, WordCounter& counter, QString& buffer) {
         }
         int i = 0;
         while (i < n) {
-            while (i < n && !is_word_char(b[i].unicode()))
+            while (i < n && !kAscii.table[b[i].unicode()])
                 ++i;
             const int start = i;
-            while (i < n && is_word_char(b[i].unicode()))
+            while (i < n && kAscii.table[b[i].unicode()])
                 ++i;
             if (i > start)
                 counter.add(QStringView(b + start, i - start));
