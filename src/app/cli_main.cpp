@@ -153,14 +153,14 @@ LineTable::Ptr load(const QStringList& sources) {
         }
         if (!flush())
             return nullptr;
-        const QString spec = source.mid(2);
-        const int eq = spec.indexOf(QLatin1Char('='));
+        const QString paste_arg = source.mid(2);
+        const int eq = paste_arg.indexOf(QLatin1Char('='));
         if (eq < 0)
             fail(QStringLiteral("--paste takes NAME=FILE"));
-        QFile file(spec.mid(eq + 1));
+        QFile file(paste_arg.mid(eq + 1));
         if (!file.open(QIODevice::ReadOnly))
             fail(QStringLiteral("Could not read the file %1: %2").arg(file.fileName(), file.errorString()), 2);
-        if (!apply(load_pasted(table, names, spec.left(eq), decode_utf8(file.readAll()))))
+        if (!apply(load_pasted(table, names, paste_arg.left(eq), decode_utf8(file.readAll()))))
             return nullptr;
     }
     if (!flush())
