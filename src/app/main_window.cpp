@@ -59,10 +59,6 @@ Main::~Main() {
     stop_all_jobs();
 }
 
-void Main::set_dialogs(std::unique_ptr<Dialogs> dialogs) {
-    dialogs_ = std::move(dialogs);
-}
-
 void Main::Handel_Buttons() {
     connect(actionAbout_Pelmora, &QAction::triggered, this, &Main::about_box);
     connect(actionHide_Pelmora, &QAction::triggered, this, &QWidget::hide);

@@ -27,11 +27,9 @@ class Main : public QMainWindow, public Ui_MainWindow {
     Q_OBJECT
 
 public:
+    /** `dialogs` shows every box and file dialog; the real Qt ones when none is given (tests script them). */
     explicit Main(std::unique_ptr<Dialogs> dialogs = nullptr, QWidget* parent = nullptr);
     ~Main() override;
-
-    /** Replaces the dialog provider (tests script the boxes through this). */
-    void set_dialogs(std::unique_ptr<Dialogs> dialogs);
 
     // The working state.
     pelmora::LineTable::Ptr combined_files_lines;
