@@ -166,5 +166,4 @@ private:
     void set_up_shortcuts();
 
     std::unique_ptr<Dialogs> dialogs_;
-    bool closing_ = false;
 };
