@@ -58,14 +58,17 @@ bool is_case_ignorable(char32_t cp) {
 } // namespace
 
 QString lower_case(const QString& text) {
-    QString lower = text.toLower();
     if (!text.contains(QChar(0x03A3)))
-        return lower;
-    // Capital sigma lowers to the final form at the end of a word (Unicode's Final_Sigma rule);
-    // sigma is one UTF-16 unit in both cases, so positions in text and lower agree.
+        return text.toLower();
+    // Capital sigma lowers to the final form at the end of a word (Unicode's Final_Sigma rule),
+    // which toLower does not know: lower the text between sigmas and choose each sigma's form.
+    QString lower;
+    int from = 0;
     for (int i = 0; i < text.size(); ++i) {
-        if (text[i].unicode() != 0x03A3 || lower.size() != text.size())
+        if (text[i].unicode() != 0x03A3)
             continue;
+        lower += text.mid(from, i - from).toLower();
+        from = i + 1;
         bool cased_before = false;
         for (int j = i - 1; j >= 0; --j) {
             char32_t cp = text[j].unicode();
@@ -86,9 +89,9 @@ QString lower_case(const QString& text) {
             cased_after = is_cased(cp);
             break;
         }
-        if (cased_before && !cased_after)
-            lower[i] = QChar(0x03C2);
+        lower += QChar(cased_before && !cased_after ? 0x03C2 : 0x03C3);
     }
+    lower += text.mid(from).toLower();
     return lower;
 }
 

@@ -64,6 +64,8 @@ void TestWordCount::count_words_data() {
     QTest::newRow("Unicode lower case") << QStringList{"Été ÉTÉ été ΣΟΦΙΑ"} << "" << QStringList{"été=3", "σοφια=1"};
     QTest::newRow("final sigma at the end of a word")
         << QStringList{"ΟΔΟΣ ΣΑΣ Σ ΟΔΟΣ's"} << "" << QStringList{"s=1", "οδος=1", "οδοσ=1", "σ=1", "σας=1"};
+    QTest::newRow("final sigma after a letter that lowers to two")
+        << QStringList{"İSTANBUL ΟΔΟΣ"} << "" << QStringList{"i=1", "stanbul=1", "οδος=1"};
     QTest::newRow("outside the BMP after U+FFxx")
         << QStringList{QString::fromUcs4(U"\U00010400 \uFF5A")} << ""
         << QStringList{QString::fromUcs4(U"\uFF5A=1"), QString::fromUcs4(U"\U00010428=1")};
