@@ -53,8 +53,11 @@ enum Entry {
     EntryCount
 };
 
-// The boolean entries, each with the member that holds it.
-constexpr std::pair<Entry, bool ProjectRecord::*> kBooleans[] = {
+// The entries of each simple kind, each with the member that holds it; the line table and the
+// clipboard have shapes of their own.
+template <typename T> using Member = T ProjectRecord::*;
+
+constexpr std::pair<Entry, Member<bool>> kBooleans[] = {
     {RadioSingleWd, &ProjectRecord::radio_single_wd},
     {RadioMultiWd, &ProjectRecord::radio_multi_wd},
     {RadioEquals, &ProjectRecord::radio_equals},
@@ -68,12 +71,31 @@ constexpr std::pair<Entry, bool ProjectRecord::*> kBooleans[] = {
     {RadioSortFrequency, &ProjectRecord::radio_sort_frequency},
 };
 
-using BoolMember = bool ProjectRecord::*;
+constexpr std::pair<Entry, Member<QStringList>> kLists[] = {
+    {ListviewSpeakerCode, &ProjectRecord::listview_speaker_code},
+    {ListviewFilesConc, &ProjectRecord::listview_files_conc},
+    {ListviewFilesConcMerged, &ProjectRecord::listview_files_conc_merged},
+    {ListviewSpeakerCodeMerged, &ProjectRecord::listview_speaker_code_merged},
+};
 
-BoolMember boolean_member(int entry) {
-    for (const auto& b : kBooleans)
-        if (b.first == entry)
-            return b.second;
+constexpr std::pair<Entry, Member<Selection>> kSelections[] = {
+    {ConcSelectedFiles, &ProjectRecord::conc_selected_files},
+    {ConcSelectedSpeakers, &ProjectRecord::conc_selected_speakers},
+    {WordlistSelectedFiles, &ProjectRecord::wordlist_selected_files},
+    {WordlistSelectedSpeakers, &ProjectRecord::wordlist_selected_speakers},
+};
+
+constexpr std::pair<Entry, Member<QString>> kTexts[] = {
+    {LineEdit, &ProjectRecord::lineEdit},
+    {LabelItmSelConc, &ProjectRecord::label_itm_sel_conc},
+    {LabelFileName, &ProjectRecord::label_file_name},
+    {LabelFileNameUpper, &ProjectRecord::label_FileName},
+};
+
+template <typename T, std::size_t N> Member<T> member_of(const std::pair<Entry, Member<T>> (&table)[N], int entry) {
+    for (const auto& m : table)
+        if (m.first == entry)
+            return m.second;
     return nullptr;
 }
 
@@ -136,60 +158,23 @@ void write_table(QCborStreamWriter& w, const LineTable* table) {
 }
 
 void write_entry(QCborStreamWriter& w, const ProjectRecord& r, int entry) {
-    if (auto member = boolean_member(entry)) {
-        w.append(r.*member);
-        return;
-    }
-    switch (entry) {
-    case CombinedFilesLines:
+    if (auto m = member_of(kBooleans, entry))
+        w.append(r.*m);
+    else if (auto m = member_of(kLists, entry))
+        write_list(w, r.*m);
+    else if (auto m = member_of(kSelections, entry))
+        write_selection(w, r.*m);
+    else if (auto m = member_of(kTexts, entry))
+        w.append(QStringView(r.*m));
+    else if (entry == CombinedFilesLines)
         write_table(w, r.combined_files_lines.get());
-        break;
-    case ListviewSpeakerCode:
-        write_list(w, r.listview_speaker_code);
-        break;
-    case ListviewFilesConc:
-        write_list(w, r.listview_files_conc);
-        break;
-    case ListviewFilesConcMerged:
-        write_list(w, r.listview_files_conc_merged);
-        break;
-    case ListviewSpeakerCodeMerged:
-        write_list(w, r.listview_speaker_code_merged);
-        break;
-    case ConcSelectedFiles:
-        write_selection(w, r.conc_selected_files);
-        break;
-    case ConcSelectedSpeakers:
-        write_selection(w, r.conc_selected_speakers);
-        break;
-    case WordlistSelectedFiles:
-        write_selection(w, r.wordlist_selected_files);
-        break;
-    case WordlistSelectedSpeakers:
-        write_selection(w, r.wordlist_selected_speakers);
-        break;
-    case LineEdit:
-        w.append(QStringView(r.lineEdit));
-        break;
-    case LabelItmSelConc:
-        w.append(QStringView(r.label_itm_sel_conc));
-        break;
-    case LabelFileName:
-        w.append(QStringView(r.label_file_name));
-        break;
-    case LabelFileNameUpper:
-        w.append(QStringView(r.label_FileName));
-        break;
-    case TableResultsToExportModel:
-        if (!r.table_results_to_export_model) {
-            w.appendNull();
-            break;
-        }
+    else if (!r.table_results_to_export_model)
+        w.appendNull();
+    else {
         w.startArray(static_cast<quint64>(r.table_results_to_export_model->size()));
         for (const QStringList& row : *r.table_results_to_export_model)
             write_list(w, row);
         w.endArray();
-        break;
     }
 }
 
@@ -464,42 +449,22 @@ bool Decoder::read_table(LineTable::Ptr* out) {
 }
 
 bool Decoder::read_entry(ProjectRecord* r) {
-    if (auto member = boolean_member(entry_)) {
+    if (auto m = member_of(kBooleans, entry_)) {
         if (!reader_.isBool())
             return wrong_kind();
-        r->*member = reader_.toBool();
+        r->*m = reader_.toBool();
         return next();
     }
-    switch (entry_) {
-    case CombinedFilesLines:
+    if (auto m = member_of(kLists, entry_))
+        return read_list(&(r->*m));
+    if (auto m = member_of(kSelections, entry_))
+        return read_selection(&(r->*m));
+    if (auto m = member_of(kTexts, entry_))
+        return read_text(&(r->*m));
+    if (entry_ == CombinedFilesLines)
         return read_table(&r->combined_files_lines);
-    case ListviewSpeakerCode:
-        return read_list(&r->listview_speaker_code);
-    case ListviewFilesConc:
-        return read_list(&r->listview_files_conc);
-    case ListviewFilesConcMerged:
-        return read_list(&r->listview_files_conc_merged);
-    case ListviewSpeakerCodeMerged:
-        return read_list(&r->listview_speaker_code_merged);
-    case ConcSelectedFiles:
-        return read_selection(&r->conc_selected_files);
-    case ConcSelectedSpeakers:
-        return read_selection(&r->conc_selected_speakers);
-    case WordlistSelectedFiles:
-        return read_selection(&r->wordlist_selected_files);
-    case WordlistSelectedSpeakers:
-        return read_selection(&r->wordlist_selected_speakers);
-    case LineEdit:
-        return read_text(&r->lineEdit);
-    case LabelItmSelConc:
-        return read_text(&r->label_itm_sel_conc);
-    case LabelFileName:
-        return read_text(&r->label_file_name);
-    case LabelFileNameUpper:
-        return read_text(&r->label_FileName);
-    case TableResultsToExportModel:
+    if (entry_ == TableResultsToExportModel)
         return read_clipboard(&r->table_results_to_export_model);
-    }
     return damaged();
 }
 
