@@ -121,7 +121,8 @@ bool export_csv(const TableSnapshot& snapshot, const QString& path, ExportChoice
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (!snapshot.has_model || !write_snapshot(snapshot, &file, choice)) {
+    // commit() misses a failed write of the last buffered bytes (a full disk), so flush first.
+    if (!snapshot.has_model || !write_snapshot(snapshot, &file, choice) || !file.flush()) {
         file.cancelWriting();
         return false;
     }

@@ -4,6 +4,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace {
 
 struct Run {
@@ -12,8 +16,26 @@ struct Run {
     QByteArray err;
 };
 
-Run run_cli(const QStringList& arguments) {
-    QProcess process;
+// A child whose files cannot grow past a limit: writes beyond it fail as on a full disk.
+class LimitedProcess : public QProcess {
+public:
+    explicit LimitedProcess(rlim_t file_size_limit) : limit_(file_size_limit) {}
+
+protected:
+    void setupChildProcess() override {
+        if (limit_ == RLIM_INFINITY)
+            return;
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{limit_, limit_};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+
+private:
+    rlim_t limit_;
+};
+
+Run run_cli(const QStringList& arguments, rlim_t file_size_limit = RLIM_INFINITY) {
+    LimitedProcess process(file_size_limit);
     process.setWorkingDirectory(QStringLiteral(PELMORA_TEST_DATA));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
@@ -79,6 +101,12 @@ private slots:
     void word_list();
     void file_view_data();
     void file_view();
+    void usage_errors_data();
+    void usage_errors();
+    void failed_write_keeps_old_file_data();
+    void failed_write_keeps_old_file();
+    void devices_are_written_in_place();
+    void version();
 };
 
 void TestCli::lines_as_json() {
@@ -164,8 +192,10 @@ void TestCli::concordance_data() {
     QTest::newRow("speaker scope") << QStringList{"concordance", "--term", "yes", "--speakers", "B", "kwic.txt"}
                                    << kCsvHeader + "B,4,yes [B] ,yes, Walking home,kwic\r\n"
                                    << QByteArray() << 1;
-    QTest::newRow("empty scope is bare") << QStringList{"concordance", "--term", "yes", "--docs", "nope", "kwic.txt"}
-                                         << QByteArray("\r\n") << QByteArray() << 0;
+    QTest::newRow("option=value, -o -") << QStringList{"concordance", "--term=yes", "--speakers=B",
+                                                       "-o",          "-",          "kwic.txt"}
+                                        << kCsvHeader + "B,4,yes [B] ,yes, Walking home,kwic\r\n"
+                                        << QByteArray() << 1;
     QTest::newRow("document without lines, invalid term")
         << QStringList{"concordance", "--multi", "--term", "(yes", "--docs", "empty", "kwic.txt", "empty.txt"}
         << QByteArray("\r\n") << QByteArray() << 0;
@@ -238,6 +268,75 @@ void TestCli::file_view() {
     const Run run = run_cli(arguments);
     QCOMPARE(run.status, 0);
     QCOMPARE(run.out, printed);
+}
+
+void TestCli::usage_errors_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("unknown document") << QStringList{"concordance", "--term", "yes", "--docs", "kwic,nope", "kwic.txt"}
+                                      << QByteArray("No document named nope is loaded.");
+    QTest::newRow("unknown speaker") << QStringList{"wordlist", "--speakers", "A,Z", "kwic.txt"}
+                                     << QByteArray("No speaker code Z occurs in the loaded documents.");
+    QTest::newRow("unknown option") << QStringList{"wordlist", "--frequency", "kwic.txt"}
+                                    << QByteArray("Unknown option --frequency");
+    QTest::newRow("switch given a value")
+        << QStringList{"wordlist", "--freq=yes", "kwic.txt"} << QByteArray("--freq takes no value");
+    QTest::newRow("value missing") << QStringList{"concordance", "kwic.txt", "--term"}
+                                   << QByteArray("--term needs a value");
+}
+
+void TestCli::usage_errors() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, message);
+    const Run run = run_cli(arguments);
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.out, QByteArray());
+    QVERIFY2(run.err.startsWith(message), run.err.constData());
+}
+
+void TestCli::failed_write_keeps_old_file_data() {
+    QTest::addColumn<bool>("read_only_folder");
+    QTest::addColumn<int>("file_size_limit"); // bytes a file may grow to; 0: no limit
+    QTest::newRow("read-only folder") << true << 0;
+    QTest::newRow("disk full mid-record") << false << 40;
+}
+
+void TestCli::failed_write_keeps_old_file() {
+    QFETCH(bool, read_only_folder);
+    QFETCH(int, file_size_limit);
+    if (read_only_folder && ::geteuid() == 0)
+        QSKIP("root writes into read-only folders");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("words.csv"));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly) && old.write("yesterday\n") > 0);
+    old.close();
+    if (read_only_folder)
+        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const Run run = run_cli({"wordlist", "kwic.txt", "cat.txt", "hostile.txt", "-o", path},
+                            file_size_limit ? rlim_t(file_size_limit) : RLIM_INFINITY);
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.startsWith("Could not write " + path.toUtf8()), run.err.constData());
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("yesterday\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("words.csv")});
+}
+
+void TestCli::devices_are_written_in_place() {
+    // A device cannot be replaced by a file: /dev/null stays a device, /dev/full reports failure.
+    Run run = run_cli({"wordlist", "kwic.txt", "-o", "/dev/null"});
+    QCOMPARE(run.status, 0);
+    QVERIFY(!QFileInfo(QStringLiteral("/dev/null")).isFile());
+    run = run_cli({"wordlist", "kwic.txt", "-o", "/dev/full"});
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.startsWith("Could not write /dev/full"), run.err.constData());
+}
+
+void TestCli::version() {
+    const Run run = run_cli({"--version"});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, QByteArray("pelmora-cli " PELMORA_VERSION "\n"));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include <unistd.h>
 
 using namespace pelmora;
@@ -171,6 +174,7 @@ void TestCsv::failure_leaves_disk_alone_data() {
     QTest::newRow("parent is a file") << "parent is a file";
     QTest::newRow("target is a folder") << "target is a folder";
     QTest::newRow("read-only folder, existing file") << "read-only folder";
+    QTest::newRow("disk full, existing file") << "disk full";
 }
 
 void TestCsv::failure_leaves_disk_alone() {
@@ -199,6 +203,9 @@ void TestCsv::failure_leaves_disk_alone() {
         target = dir.filePath(QStringLiteral("plain.txt/out.csv"));
     } else if (cause == QLatin1String("target is a folder")) {
         QVERIFY(QDir(folder).mkdir(QStringLiteral("out.csv")));
+    } else if (cause == QLatin1String("disk full")) {
+        make_file(target);
+        existing = true;
     } else {
         folder = dir.filePath(QStringLiteral("locked"));
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("locked")));
@@ -213,7 +220,19 @@ void TestCsv::failure_leaves_disk_alone() {
     }
     const QStringList before = entries_of(folder);
 
-    QVERIFY(!export_csv(snapshot, target, {}));
+    if (cause == QLatin1String("disk full")) {
+        // Files may not grow past a few bytes, as on a full disk: the buffered tail fails to write.
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit saved;
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        const rlimit tiny{2, saved.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &tiny);
+        const bool written = export_csv(snapshot, target, {});
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        QVERIFY(!written);
+    } else {
+        QVERIFY(!export_csv(snapshot, target, {}));
+    }
 
     if (existing)
         QCOMPARE(read_all(target), old_bytes);

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "app/cli_args.h"
+#include "corpus/line_table.h"
+
+// The commands of pelmora-cli over a loaded corpus; each returns the exit status.
+int run_lines(const CliArgs& args, const pelmora::LineTable::Ptr& table);
+int run_concordance(const CliArgs& args, const pelmora::LineTable::Ptr& table);
+int run_wordlist(const CliArgs& args, const pelmora::LineTable::Ptr& table);
+int run_fileview(const CliArgs& args, const pelmora::LineTable::Ptr& table);
