@@ -1,0 +1,93 @@
+// pelmora-analysis-bench: times the speaker-aware analyses on a generated corpus.
+// Usage: pelmora-analysis-bench DIR [TERM]   (DIR holds the corpus's .txt files; TERM defaults to "the")
+
+#include "analysis/analysis_scope.h"
+#include "analysis/term_hits.h"
+#include "analysis/token_layer.h"
+#include "concordance/search_term.h"
+#include "corpus/ingestion.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <cstdio>
+
+using namespace pelmora;
+
+namespace {
+
+double seconds(const QElapsedTimer& t) {
+    return t.nsecsElapsed() / 1e9;
+}
+
+long rss_kb(const char* field) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(static_cast<int>(qstrlen(field))).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+void report(const char* what, double s, const QString& extra = {}) {
+    std::printf("%-44s %8.3f s  %s\n", what, s, extra.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+// Times f over `runs` runs and reports the median.
+template <typename F> void timed(const char* what, int runs, F f) {
+    std::vector<double> times;
+    QString extra;
+    for (int r = 0; r < runs; ++r) {
+        QElapsedTimer t;
+        t.start();
+        extra = f();
+        times.push_back(seconds(t));
+    }
+    std::sort(times.begin(), times.end());
+    report(what, times[times.size() / 2], extra + QStringLiteral(" (median of %1)").arg(runs));
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "Usage: pelmora-analysis-bench DIR [TERM]\n");
+        return 2;
+    }
+    const QString term = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("the");
+    QDir dir(QString::fromLocal8Bit(argv[1]));
+    QStringList paths;
+    for (const QString& f : dir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name))
+        paths.append(dir.filePath(f));
+    const LoadOutcome loaded = load_files(LineTable::empty(), {}, paths);
+    const LineTable::Ptr table = loaded.table;
+    std::printf("corpus: %d documents, %d lines\n", table->document_count(), table->row_count());
+
+    const long before = rss_kb("VmRSS:");
+    QElapsedTimer t;
+    t.start();
+    TokenLayer::Ptr layer = TokenLayer::build(table, SpeakerMap());
+    report("token layer", seconds(t),
+           QStringLiteral("%1 tokens, %2 forms, %3 speakers; +%4 MB resident")
+               .arg(layer->token_count())
+               .arg(layer->form_count())
+               .arg(layer->speaker_names().size() - 1)
+               .arg((rss_kb("VmRSS:") - before) / 1024));
+    timed("token layer (again)", 3, [&] {
+        layer = TokenLayer::build(table, SpeakerMap());
+        return QString();
+    });
+
+    QString error;
+    const ResolvedScope all = *resolve_scope(*layer, {}, &error);
+    timed("hits of the term", 3, [&] {
+        const TermHits hits = find_term_hits(*layer, pattern_for(term, MatchMode::Equals), all);
+        return QStringLiteral("%1 hits").arg(hits.hits.size());
+    });
+    return 0;
+}

@@ -1,0 +1,86 @@
+#include "analysis/term_hits.h"
+
+#include <QRegularExpression>
+
+#include <thread>
+
+namespace pelmora {
+
+namespace {
+
+constexpr QRegularExpression::PatternOptions kOptions =
+    QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption;
+
+void scan_document(const TokenLayer& layer, int d, const QRegularExpression& re, const ResolvedScope& scope,
+                   const CancelFlag* cancel, std::vector<TermHit>* out) {
+    const Document& doc = layer.table()->document(d);
+    const DocumentTokens& dt = layer.document(d);
+    const std::vector<Tag>& tags = dt.tags();
+    for (int i = 0; i < doc.line_count(); ++i) {
+        if ((i & 255) == 0 && cancelled(cancel))
+            return;
+        const QStringRef line = doc.line(i);
+        int tag = dt.line_first_tag(i);
+        const int tag_end = dt.line_first_tag(i + 1);
+        QRegularExpressionMatchIterator it = re.globalMatch(line);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            const int start = m.capturedStart();
+            const int end = m.capturedEnd();
+            // Matches come left to right: skip the tags that end before this one can touch them.
+            while (tag < tag_end && tags[static_cast<std::size_t>(tag)].end <= start)
+                ++tag;
+            if (tag < tag_end && tags[static_cast<std::size_t>(tag)].start < end)
+                continue; // inside or across a tag: not speech
+            const SpeakerId speaker = dt.speaker_at(i, start);
+            if (!scope.has_speaker(speaker))
+                continue;
+            out->push_back({d, i, start, end, speaker, dt.position_at(i, start, doc)});
+        }
+    }
+}
+
+} // namespace
+
+TermHits find_term_hits(const TokenLayer& layer, const QString& pattern, const ResolvedScope& scope,
+                        const CancelFlag* cancel) {
+    TermHits result;
+    const QRegularExpression probe(pattern, kOptions);
+    if (!probe.isValid()) {
+        result.error = QStringLiteral("The search term is not a valid pattern: ") + probe.errorString();
+        return result;
+    }
+    std::vector<int> docs;
+    for (int d = 0; d < layer.document_count(); ++d)
+        if (scope.has_document(d))
+            docs.push_back(d);
+    const int parts = static_cast<int>(std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()),
+                                                             std::max<std::size_t>(1, docs.size())));
+    // Documents go round-robin to the threads; each keeps its hits per document, merged in order.
+    std::vector<std::vector<TermHit>> per_doc(docs.size());
+    auto work = [&](int p) {
+        QRegularExpression re(pattern, kOptions);
+        re.optimize();
+        for (std::size_t k = static_cast<std::size_t>(p); k < docs.size(); k += static_cast<std::size_t>(parts))
+            scan_document(layer, docs[k], re, scope, cancel, &per_doc[k]);
+    };
+    std::vector<std::thread> threads;
+    for (int p = 1; p < parts; ++p)
+        threads.emplace_back(work, p);
+    work(0);
+    for (auto& t : threads)
+        t.join();
+    if (cancelled(cancel)) {
+        result.cancelled = true;
+        return result;
+    }
+    std::size_t total = 0;
+    for (const auto& h : per_doc)
+        total += h.size();
+    result.hits.reserve(total);
+    for (const auto& h : per_doc)
+        result.hits.insert(result.hits.end(), h.begin(), h.end());
+    return result;
+}
+
+} // namespace pelmora

@@ -1,0 +1,42 @@
+#pragma once
+
+// Renderings of the token layer for the analysis tests.
+
+#include "analysis/token_layer.h"
+#include "table_helpers.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace test_helpers {
+
+/** A token layer over documents given as (name, text), with a speaker map in its file form. */
+inline pelmora::TokenLayer::Ptr layer_of(const std::vector<std::pair<QString, QString>>& documents,
+                                         const QByteArray& map_csv = {}) {
+    pelmora::SpeakerMap map;
+    QString error;
+    if (!map_csv.isEmpty() && !pelmora::SpeakerMap::from_csv(map_csv, &map, &error))
+        qFatal("bad map in a test: %s", qPrintable(error));
+    return pelmora::TokenLayer::build(file_table(documents), map);
+}
+
+/** Each token of a document as "form/speaker", in order. */
+inline QString tokens_of(const pelmora::TokenLayer& layer, int d) {
+    QStringList out;
+    const pelmora::DocumentTokens& dt = layer.document(d);
+    for (int k = 0; k < dt.token_count(); ++k)
+        out.append(layer.form_text(dt.form(k)) + QLatin1Char('/') + layer.speaker_name(dt.speaker_of(k)));
+    return out.join(QLatin1Char(' '));
+}
+
+/** Each turn of a document as "speaker:tokens". */
+inline QString turns_of(const pelmora::TokenLayer& layer, int d) {
+    QStringList out;
+    const pelmora::DocumentTokens& dt = layer.document(d);
+    for (int t = 0; t < dt.turn_count(); ++t)
+        out.append(layer.speaker_name(dt.turn_speaker(t)) + QLatin1Char(':') +
+                   QString::number(dt.turn_first(t + 1) - dt.turn_first(t)));
+    return out.join(QLatin1Char(' '));
+}
+
+} // namespace test_helpers
