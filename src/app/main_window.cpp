@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontDatabase>
+#include <QShortcut>
 #include <QStandardItemModel>
 
 // The pictures live in a static library, whose resources must be registered by hand.
@@ -129,6 +130,12 @@ void Main::set_up_shortcuts() {
     listview_files_conc->addAction(actionDelete);
     listview_files_conc_merged->addAction(actionDelete_Merge);
     listview_speaker_code_merged->addAction(actionDelete_Merge);
+
+    // Escape stops whatever is still searching; each indicator's Cancel stops its own page's job.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &Main::cancel_running_jobs);
+    for (SpinnerWidget* loader : {concordance_loader, wordlist_loader, file_view_loader})
+        connect(loader, &SpinnerWidget::cancel_requested, this, [this, loader] { cancel_page_job(loader); });
 }
 
 void Main::display_info_box(const QString& message) {

@@ -26,6 +26,10 @@ template <typename Body> void Worker::guarded(Body body) {
     }
 }
 
+bool Worker::superseded() const {
+    return pelmora::cancelled(in_.cancel.get());
+}
+
 QAbstractItemModel* Worker::hand_over(QAbstractItemModel* model) const {
     if (in_.result_thread)
         model->moveToThread(in_.result_thread);
@@ -41,6 +45,8 @@ pelmora::Scope scope_of(const JobInputs& in) {
 void Worker::process_concordance_results() {
     guarded([&] {
         const pelmora::ConcordanceOutcome outcome = pelmora::run_concordance(in_.org_df, in_.pattern, scope_of(in_));
+        if (superseded())
+            return;
         if (outcome.error) {
             emit job_failed(*outcome.error);
             return;
@@ -53,6 +59,8 @@ void Worker::process_concordance_results() {
 void Worker::process_file_view() {
     guarded([&] {
         const pelmora::FileViewFigures f = pelmora::file_view_figures(*in_.org_df, in_.file_name);
+        if (superseded())
+            return;
         emit file_view_attributes(f.lines, f.words, f.speakers, f.text);
     });
 }
@@ -61,6 +69,8 @@ void Worker::process_word_list() {
     guarded([&] {
         auto list = std::make_shared<const pelmora::WordList>(
             pelmora::count_words(*in_.org_df, scope_of(in_), in_.sort_by_freq));
+        if (superseded())
+            return;
         QStringList words;
         words.reserve(list->distinct());
         for (const auto& entry : list->entries)
