@@ -45,6 +45,7 @@ private slots:
     void summary_data();
     void summary();
     void hits_keep_their_place();
+    void cancelled();
 };
 
 void TestDispersion::tables_data() {
@@ -165,6 +166,16 @@ void TestDispersion::hits_keep_their_place() {
                           .arg(d.hits[h].line)
                           .arg(d.hit_fraction(*layer, h)));
     QCOMPARE(places.join(QLatin1Char(' ')), QStringLiteral("d1:1@0.666667 d1:0@0.333333 d3:0@0 d3:1@0.25"));
+}
+
+void TestDispersion::cancelled() {
+    const auto layer = layer_of(kCorpus);
+    QString error;
+    const CancelFlag cancel{true};
+    const Dispersion d = find_dispersion(*layer, pattern_for(QStringLiteral("the"), MatchMode::Equals),
+                                         *resolve_scope(*layer, {}, &error), DispersionBy::Document, &cancel);
+    QVERIFY(d.cancelled);
+    QVERIFY(d.parts.empty());
 }
 
 QTEST_GUILESS_MAIN(TestDispersion)

@@ -65,6 +65,7 @@ private slots:
     void scopes_data();
     void scopes();
     void table_values();
+    void cancelled();
 };
 
 void TestKeywords::figures_data() {
@@ -212,6 +213,15 @@ void TestKeywords::table_values() {
     QCOMPARE(table.value(0, 5), 10 * std::log(2.0));
     QCOMPARE(table.value(0, 3), 5000.0 / 11);
     QVERIFY(std::isnan(table.value(0, 0)));
+}
+
+void TestKeywords::cancelled() {
+    const auto layer = layer_of(kCorpus);
+    const CancelFlag cancel{true};
+    const Keywords k =
+        find_keywords(*layer, resolved(*layer, speakers({QStringLiteral("A")})), std::nullopt, 3, &cancel);
+    QVERIFY(k.cancelled);
+    QVERIFY(k.rows.empty());
 }
 
 QTEST_GUILESS_MAIN(TestKeywords)
