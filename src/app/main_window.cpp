@@ -36,6 +36,10 @@ Main::Main(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
         toolBar->setFont(ui_font);
     }
 
+    // Ctrl+F on the File View page finds text in the shown document.
+    auto* find = new QShortcut(QKeySequence::Find, tab_7, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, label_text_FileView, &FileViewText::open_find);
+
     // Busy indicators are the last children of their pages, so they lie above everything else.
     concordance_loader = new SpinnerWidget(tab_5);
     wordlist_loader = new SpinnerWidget(tab_6);
