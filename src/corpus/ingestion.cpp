@@ -1,20 +1,16 @@
 #include "corpus/ingestion.h"
 
 #include "corpus/file_names.h"
+#include "corpus/regular_file.h"
 
 #include <QFile>
 #include <QSet>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <new>
 #include <stdexcept>
 #include <thread>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace pelmora {
 
@@ -176,85 +172,33 @@ QString too_large_reason(qint64 bytes) {
         .arg(size_text(bytes, decimals), size_text(kMaxTranscriptBytes, decimals));
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-// The reason why a file of this kind is not read, or an empty text for a regular file.
-QString kind_reason(const struct stat& st) {
-    if (S_ISDIR(st.st_mode))
-        return QStringLiteral("it is a folder.");
-    if (!S_ISREG(st.st_mode))
-        return QStringLiteral("it is not a regular file.");
-    return {};
-}
-
 } // namespace
 
 bool read_transcript_bytes(const QString& path, QByteArray* bytes, QString* error, const CancelFlag* cancel) {
-    const QString shown = shown_file_name(path);
-    auto fail = [&](const QString& reason) {
-        *error = QStringLiteral("Could not read the file %1: %2").arg(shown, reason);
+    FileBytes file = read_regular_file(path, kMaxTranscriptBytes, {}, cancel);
+    QString reason;
+    switch (file.status) {
+    case FileRead::Done:
+        *bytes = std::move(file.bytes);
+        return true;
+    case FileRead::Cancelled:
         return false;
-    };
-    // Looked at before opening: opening a FIFO waits for a writer, and a device never ends.
-    const QByteArray native = QFile::encodeName(path);
-    struct stat st;
-    if (::stat(native.constData(), &st) != 0)
-        return fail(qt_error_string(errno));
-    QString reason = kind_reason(st);
-    if (!reason.isEmpty())
-        return fail(reason);
-    if (st.st_size > kMaxTranscriptBytes)
-        return fail(too_large_reason(st.st_size));
-
-    // Non-blocking, and checked again once open, in case the name now stands for something else.
-    const Descriptor fd(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (fd.get() < 0)
-        return fail(qt_error_string(errno));
-    if (::fstat(fd.get(), &st) != 0)
-        return fail(qt_error_string(errno));
-    reason = kind_reason(st);
-    if (!reason.isEmpty())
-        return fail(reason);
-
-    // Read to the end, whatever the size said (files of /proc say 0), but never past the limit.
-    constexpr qint64 kChunk = qint64(8) << 20;
-    bytes->resize(static_cast<int>(std::min<qint64>(st.st_size, kMaxTranscriptBytes) + 1));
-    qint64 done = 0;
-    for (;;) {
-        if (cancelled(cancel)) {
-            bytes->clear();
-            return false;
-        }
-        if (done == bytes->size()) {
-            if (done > kMaxTranscriptBytes)
-                return fail(too_large_reason(done));
-            bytes->resize(static_cast<int>(std::min(done * 2, kMaxTranscriptBytes + 1)));
-        }
-        const ssize_t got =
-            ::read(fd.get(), bytes->data() + done, static_cast<std::size_t>(std::min(bytes->size() - done, kChunk)));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return fail(qt_error_string(errno));
-        if (got == 0)
-            break;
-        done += got;
+    case FileRead::Folder:
+        reason = QStringLiteral("it is a folder.");
+        break;
+    case FileRead::NotRegular:
+        reason = QStringLiteral("it is not a regular file.");
+        break;
+    case FileRead::TooLarge:
+        reason = too_large_reason(file.size);
+        break;
+    case FileRead::Failed:
+    case FileRead::WrongStart:
+        reason = file.error;
+        break;
     }
-    bytes->resize(static_cast<int>(done));
-    return true;
+    *error = QStringLiteral("Could not read the file %1: %2").arg(shown_file_name(path), reason);
+    return false;
 }
 
 std::shared_ptr<const Document> read_transcript(const QString& path, const QString& name, QString* error,
