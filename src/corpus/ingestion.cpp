@@ -172,10 +172,21 @@ QString too_large_reason(qint64 bytes) {
         .arg(size_text(bytes, decimals), size_text(kMaxTranscriptBytes, decimals));
 }
 
+QString out_of_memory_message(const QString& path) {
+    return QStringLiteral("Could not read the file %1: there is not enough memory to load it.")
+        .arg(shown_file_name(path));
+}
+
 } // namespace
 
 bool read_transcript_bytes(const QString& path, QByteArray* bytes, QString* error, const CancelFlag* cancel) {
-    FileBytes file = read_regular_file(path, kMaxTranscriptBytes, {}, cancel);
+    FileBytes file;
+    try {
+        file = read_regular_file(path, kMaxTranscriptBytes, {}, cancel);
+    } catch (const std::bad_alloc&) {
+        *error = out_of_memory_message(path);
+        return false;
+    }
     QString reason;
     switch (file.status) {
     case FileRead::Done:
@@ -214,8 +225,7 @@ std::shared_ptr<const Document> read_transcript(const QString& path, const QStri
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }
-    *error =
-        QStringLiteral("Could not read the file %1: there is not enough memory to load it.").arg(shown_file_name(path));
+    *error = out_of_memory_message(path);
     return nullptr;
 }
 

@@ -46,8 +46,9 @@ constexpr qint64 kMaxTranscriptBytes = qint64(1023) << 20;
 /**
  * Reads a whole transcript file by the bytes of its name. Anything but a regular file (a folder,
  * a FIFO, a device, a link to one) is refused before it is opened, and so is a file larger than
- * kMaxTranscriptBytes. On failure returns false and sets *error to "Could not read the file PATH:
- * reason"; when `cancel` is set meanwhile returns false and leaves *error empty.
+ * kMaxTranscriptBytes. On failure (running out of memory included) returns false and sets *error
+ * to "Could not read the file PATH: reason"; when `cancel` is set meanwhile returns false and
+ * leaves *error empty.
  */
 bool read_transcript_bytes(const QString& path, QByteArray* bytes, QString* error, const CancelFlag* cancel = nullptr);
 

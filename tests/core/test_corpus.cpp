@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace pelmora;
@@ -64,6 +65,7 @@ private slots:
     void batch_stops_at_loaded_name();
     void unreadable_file_stops_batch_data();
     void unreadable_file_stops_batch();
+    void out_of_memory_stops_batch();
     void file_name_bytes_kept_data();
     void file_name_bytes_kept();
     void cancelled_load_loads_nothing();
@@ -294,6 +296,41 @@ void TestCorpus::unreadable_file_stops_batch() {
              QStringLiteral("Could not read the file %1: %2").arg(bad, reason));
     QCOMPARE(outcome.loaded_names, QStringList{"good"});
     QCOMPARE(document_names(*outcome.table), QStringList{"good"});
+}
+
+void TestCorpus::out_of_memory_stops_batch() {
+    // A file under the size limit that cannot be held all the same is a failed load, not the end
+    // of the process. The address space is capped for the load only.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    QSKIP("the sanitizers reserve address space of their own");
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    QSKIP("the sanitizers reserve address space of their own");
+#endif
+#endif
+    QTemporaryDir dir;
+    const QString big = dir.filePath(QStringLiteral("big.txt"));
+    QFile file(big);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(qint64(1000) << 20));
+    file.close();
+    const QStringList paths{write_file(dir, QStringLiteral("good.txt"), "[A] fine"), big,
+                            write_file(dir, QStringLiteral("later.txt"), "[B] later")};
+    rlimit old_limit{};
+    QCOMPARE(getrlimit(RLIMIT_AS, &old_limit), 0);
+    QFile status(QStringLiteral("/proc/self/status"));
+    QVERIFY(status.open(QIODevice::ReadOnly));
+    const QByteArray vm = status.readAll();
+    const int at = vm.indexOf("VmSize:");
+    QVERIFY(at >= 0);
+    rlimit limit = old_limit;
+    limit.rlim_cur = (vm.mid(at + 7, vm.indexOf('\n', at) - at - 7).trimmed().split(' ').first().toULongLong() << 10) +
+                     (rlim_t(512) << 20);
+    QCOMPARE(setrlimit(RLIMIT_AS, &limit), 0);
+    const LoadOutcome outcome = load_files(LineTable::empty(), {}, paths);
+    setrlimit(RLIMIT_AS, &old_limit);
+    QCOMPARE(outcome.stop_message.value_or(QString()),
+             QStringLiteral("Could not read the file %1: there is not enough memory to load it.").arg(big));
+    QCOMPARE(outcome.loaded_names, QStringList{"good"});
 }
 
 // A file name is bytes: one that is not UTF-8 loads from the very bytes of its name, from a path
