@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <atomic>
+#include <exception>
 #include <limits>
 #include <thread>
 
@@ -218,13 +219,24 @@ ConcordanceOutcome run_concordance(const LineTable::Ptr& table, const QString& p
         chunks[static_cast<std::size_t>(p)].spans = split[static_cast<std::size_t>(p)];
 
     Stop stop{cancel};
-    auto scan = [&](int p) { Scanner(*table, pattern, scope, &chunks[static_cast<std::size_t>(p)], p, &stop).run(); };
+    // An exception (running out of memory) reaches the caller as if there were one thread.
+    std::vector<std::exception_ptr> failures(static_cast<std::size_t>(parts));
+    auto scan = [&](int p) {
+        try {
+            Scanner(*table, pattern, scope, &chunks[static_cast<std::size_t>(p)], p, &stop).run();
+        } catch (...) {
+            failures[static_cast<std::size_t>(p)] = std::current_exception();
+        }
+    };
     std::vector<std::thread> threads;
     for (int p = 1; p < parts; ++p)
         threads.emplace_back(scan, p);
     scan(0);
     for (auto& t : threads)
         t.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
     if (cancelled(cancel)) {
         outcome.cancelled = true;
         outcome.seconds = timer.nsecsElapsed() / 1e9;

@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <exception>
 #include <thread>
 
 namespace pelmora {
@@ -341,12 +342,24 @@ WordList count_words(const LineTable& table, const Scope& scope, bool sort_by_fr
             row += len;
         }
     };
+    // An exception (running out of memory) reaches the caller as if there were one thread.
+    std::vector<std::exception_ptr> failures(static_cast<std::size_t>(parts));
+    auto guarded = [&](int p) {
+        try {
+            work(p);
+        } catch (...) {
+            failures[static_cast<std::size_t>(p)] = std::current_exception();
+        }
+    };
     std::vector<std::thread> threads;
     for (int p = 1; p < parts; ++p)
-        threads.emplace_back(work, p);
-    work(0);
+        threads.emplace_back(guarded, p);
+    guarded(0);
     for (auto& t : threads)
         t.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
     WordList list;
     if (cancelled(cancel)) {
         list.cancelled = true;

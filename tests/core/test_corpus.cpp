@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -68,6 +69,7 @@ private slots:
     void out_of_memory_stops_batch();
     void file_name_bytes_kept_data();
     void file_name_bytes_kept();
+    void locale_codec_keeps_bytes();
     void cancelled_load_loads_nothing();
     void pasted_duplicate_is_refused();
     void speaker_codes_data();
@@ -363,6 +365,28 @@ void TestCorpus::file_name_bytes_kept() {
     QVERIFY2(!outcome.stop_message, qPrintable(outcome.stop_message.value_or(QString())));
     QCOMPARE(outcome.loaded_names, QStringList{shown});
     QCOMPARE(lines_of(outcome.table->document(0)), QStringList{"[A] hi"});
+}
+
+void TestCorpus::locale_codec_keeps_bytes() {
+    // The locale's codec now decodes argv, file names and streams: every byte comes back, also
+    // when the bytes or the text come piece by piece.
+    const QByteArray bytes("caf\xC3\xA9 \xFF \xE2\x82\xAC \xF0\x9F\x98\x80 \xED\xA0\x80 \xE2\x82!");
+    const QString text = QString::fromLocal8Bit(bytes);
+    auto escape = [](ushort byte) { return QString(QChar(static_cast<ushort>(0xDC00 + byte))); };
+    QCOMPARE(text, QStringLiteral("café ") + escape(0xFF) + QStringLiteral(" € ") + QString::fromUcs4(U"\U0001F600") +
+                       QLatin1Char(' ') + escape(0xED) + escape(0xA0) + escape(0x80) + QLatin1Char(' ') + escape(0xE2) +
+                       escape(0x82) + QLatin1Char('!'));
+    QCOMPARE(text.toLocal8Bit(), bytes);
+    QTextDecoder decoder(QTextCodec::codecForLocale());
+    QString decoded;
+    for (const char b : bytes)
+        decoded += decoder.toUnicode(&b, 1);
+    QCOMPARE(decoded, text);
+    QTextEncoder encoder(QTextCodec::codecForLocale());
+    QByteArray encoded;
+    for (const QChar c : text)
+        encoded += encoder.fromUnicode(&c, 1);
+    QCOMPARE(encoded, bytes);
 }
 
 void TestCorpus::cancelled_load_loads_nothing() {
