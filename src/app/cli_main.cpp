@@ -1,6 +1,7 @@
 // pelmora-cli: the window's computations without the window, for scripts and checks.
 
 #include "app/cli_commands.h"
+#include "app/cli_output.h"
 #include "app/cli_project.h"
 #include "corpus/ingestion.h"
 
@@ -122,10 +123,11 @@ LineTable::Ptr load(const QStringList& sources) {
         const int eq = paste_arg.indexOf(QLatin1Char('='));
         if (eq < 0)
             cli_fail(QStringLiteral("--paste takes NAME=FILE"));
-        QFile file(paste_arg.mid(eq + 1));
-        if (!file.open(QIODevice::ReadOnly))
-            cli_fail(QStringLiteral("Could not read the file %1: %2").arg(file.fileName(), file.errorString()), 2);
-        if (!apply(load_pasted(table, names, paste_arg.left(eq), decode_utf8(file.readAll()))))
+        QByteArray bytes;
+        QString error;
+        if (!read_transcript_bytes(paste_arg.mid(eq + 1), &bytes, &error))
+            cli_fail(error, 2);
+        if (!apply(load_pasted(table, names, paste_arg.left(eq), decode_utf8(bytes))))
             return nullptr;
     }
     if (!flush())
@@ -167,7 +169,11 @@ int main(int argc, char* argv[]) {
     if (a.command == QLatin1String("project")) {
         if (a.sources.size() != 1 || !a.sources.first().startsWith(QLatin1String("f:")))
             cli_fail(QStringLiteral("project takes one project file"));
-        return run_project_command(a.sources.first().mid(2), a.has(QStringLiteral("full")));
+        CliOutput output(a.value(QStringLiteral("o")));
+        const int status = run_project_command(a.sources.first().mid(2), a.has(QStringLiteral("full")), output.device());
+        if (status == 0)
+            output.commit();
+        return status;
     }
     for (const Command& command : kCommands) {
         if (a.command != QLatin1String(command.name))

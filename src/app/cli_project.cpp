@@ -21,17 +21,3 @@ int run_project_command(const QString& path, bool full, QIODevice* out) {
     }
     return 0;
 }
-
-int run_project_command(const QString& path, bool full) {
-    QFile out;
-    if (!out.open(stdout, QIODevice::WriteOnly)) {
-        std::fprintf(stderr, "Could not write the output: %s\n", out.errorString().toLocal8Bit().constData());
-        return 1;
-    }
-    const int status = run_project_command(path, full, &out);
-    if (status == 0 && !out.flush()) {
-        std::fprintf(stderr, "Could not write the output: %s\n", out.errorString().toLocal8Bit().constData());
-        return 1;
-    }
-    return status;
-}

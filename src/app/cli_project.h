@@ -9,6 +9,3 @@
  * returns 1. The JSON is streamed, so it may be larger than memory.
  */
 int run_project_command(const QString& path, bool full, QIODevice* out);
-
-/** The same, writing to stdout. */
-int run_project_command(const QString& path, bool full);

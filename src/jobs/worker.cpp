@@ -44,7 +44,7 @@ pelmora::Scope scope_of(const JobInputs& in) {
 
 void Worker::process_concordance_results() {
     guarded([&] {
-        const pelmora::ConcordanceOutcome outcome = pelmora::run_concordance(in_.org_df, in_.pattern, scope_of(in_));
+        const pelmora::ConcordanceOutcome outcome = pelmora::run_concordance(in_.org_df, in_.pattern, scope_of(in_), in_.cancel.get());
         if (superseded())
             return;
         if (outcome.error) {
@@ -58,7 +58,7 @@ void Worker::process_concordance_results() {
 
 void Worker::process_file_view() {
     guarded([&] {
-        const pelmora::FileViewFigures f = pelmora::file_view_figures(*in_.org_df, in_.file_name);
+        const pelmora::FileViewFigures f = pelmora::file_view_figures(*in_.org_df, in_.file_name, in_.cancel.get());
         if (superseded())
             return;
         emit file_view_attributes(f.lines, f.words, f.speakers, f.text);
@@ -68,7 +68,7 @@ void Worker::process_file_view() {
 void Worker::process_word_list() {
     guarded([&] {
         auto list = std::make_shared<const pelmora::WordList>(
-            pelmora::count_words(*in_.org_df, scope_of(in_), in_.sort_by_freq));
+            pelmora::count_words(*in_.org_df, scope_of(in_), in_.sort_by_freq, in_.cancel.get()));
         if (superseded())
             return;
         QStringList words;

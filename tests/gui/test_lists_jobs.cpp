@@ -26,6 +26,8 @@ private slots:
     void indicator_shown_and_hidden_per_kind();
     void latest_command_wins_from_inside_the_wait();
     void failure_replacing_a_running_search_empties_the_table();
+    void running_search_is_cancelled_data();
+    void running_search_is_cancelled();
     void two_kinds_run_at_once();
     void failing_job_reports_and_stops_its_indicator();
     void closing_during_a_job_waits_for_it();
@@ -371,6 +373,44 @@ void TestListsJobs::failure_replacing_a_running_search_empties_the_table() {
     QVERIFY(w->concordance_loader->isHidden());
     QCOMPARE(w->table_results_concordance->model()->rowCount(), 0);
     QCOMPARE(w->label_n_tkn_found->text(), QStringLiteral("Token(s) Found: "));
+}
+
+void TestListsJobs::running_search_is_cancelled_data() {
+    QTest::addColumn<bool>("by_escape"); // else by the indicator's Cancel button
+    QTest::newRow("Escape") << true;
+    QTest::newRow("Cancel button") << false;
+}
+
+void TestListsJobs::running_search_is_cancelled() {
+    QFETCH(bool, by_escape);
+    Window w;
+    w->show();
+    load_big(w, QStringLiteral("big"), 200000);
+    // A pattern that backtracks on every line: seconds of work in all.
+    w->radio_multi_wd->setChecked(true);
+    w->lineEdit->setText(QStringLiteral("(\\w|\\s)*\\d"));
+    w->btn_search_conc->click();
+    QTest::qWait(100);
+    QPointer<QThread> thread = w->conc_thread;
+    QVERIFY(thread && !w->concordance_loader->isHidden());
+    QVERIFY(w->concordance_loader->cancel_button->isVisible());
+    if (by_escape)
+        QTest::keyClick(w.main.get(), Qt::Key_Escape);
+    else
+        w->concordance_loader->cancel_button->click();
+    QVERIFY(w->concordance_loader->isHidden());
+    QCOMPARE(w->label_time_taken->text(), QStringLiteral("Search cancelled."));
+    QCOMPARE(w->table_results_concordance->model()->rowCount(), 0);
+    // The job stops between lines and its thread ends; nothing it found is shown.
+    QTRY_VERIFY_WITH_TIMEOUT(!thread || thread->isFinished(), 2000);
+    QTest::qWait(50);
+    QCOMPARE(w->label_time_taken->text(), QStringLiteral("Search cancelled."));
+    QCOMPARE(w->table_results_concordance->model()->rowCount(), 0);
+    // The next search runs as usual.
+    w->radio_single_wd->setChecked(true);
+    w->lineEdit->setText(QStringLiteral("walk"));
+    w->btn_search_conc->click();
+    QTRY_COMPARE(w->label_n_tkn_found->text(), QStringLiteral("Token(s) found: <b>400000</b>"));
 }
 
 void TestListsJobs::two_kinds_run_at_once() {
