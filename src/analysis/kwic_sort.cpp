@@ -238,4 +238,47 @@ std::optional<TokenSpan> kwic_key_span(const Concordance& concordance, const Tok
     return TokenSpan{line, dt.start(k), dt.end_in_line(k, QStringView(text.constData(), text.size()))};
 }
 
+std::optional<CellSpan> kwic_cell_span(const Concordance& concordance, int row, const TokenSpan& span) {
+    const Hit& h = concordance.hits[static_cast<std::size_t>(row)];
+    if (span.line == h.line && span.start == h.start && span.end == h.end)
+        return CellSpan{ColToken, 0, h.end - h.start};
+    const Document& doc = concordance.table->document(h.document);
+    // Offsets in the text a context cell is cut from: the previous line, a blank and the text
+    // before the match; or the text after the match, a blank and the next line.
+    int from, to, shown_from, shown_to, column;
+    if (span.line < h.line || (span.line == h.line && span.end <= h.start)) {
+        const auto pre = doc.pre_line(h.line);
+        const int pre_length = pre && !pre->isEmpty() ? pre->size() + 1 : 0;
+        if (span.line == h.line) {
+            from = pre_length + span.start;
+        } else if (span.line == h.line - 1 && pre_length) {
+            from = span.start;
+        } else {
+            return std::nullopt;
+        }
+        column = ColLeft;
+        shown_to = pre_length + h.start;
+        shown_from = shown_to - concordance.cell_text(row, ColLeft).size();
+    } else {
+        const int after = doc.line_length(h.line) - h.end;
+        const auto next = doc.next_line(h.line);
+        if (span.line == h.line) {
+            from = span.start - h.end;
+        } else if (span.line == h.line + 1 && next && !next->isEmpty()) {
+            from = after + 1 + span.start;
+        } else {
+            return std::nullopt;
+        }
+        column = ColRight;
+        shown_from = 0;
+        shown_to = concordance.cell_text(row, ColRight).size();
+    }
+    to = from + span.end - span.start;
+    from = std::max(from, shown_from);
+    to = std::min(to, shown_to);
+    if (from >= to)
+        return std::nullopt;
+    return CellSpan{column, from - shown_from, to - shown_from};
+}
+
 } // namespace pelmora

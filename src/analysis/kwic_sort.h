@@ -54,4 +54,18 @@ struct TokenSpan {
  */
 std::optional<TokenSpan> kwic_key_span(const Concordance& concordance, const TokenLayer& layer, int row, KwicKey key);
 
+/** Part of a cell's text: the column (ColLeft, ColToken or ColRight) and a range in UTF-16 units. */
+struct CellSpan {
+    int column;
+    int start;
+    int end;
+    bool operator==(const CellSpan& o) const { return column == o.column && start == o.start && end == o.end; }
+};
+
+/**
+ * Where a word of a row (a kwic_key_span()) shows in the row's context cells, cut to what the
+ * cell shows; nullopt when it lies outside the shown context.
+ */
+std::optional<CellSpan> kwic_cell_span(const Concordance& concordance, int row, const TokenSpan& span);
+
 } // namespace pelmora

@@ -55,6 +55,8 @@ private slots:
     void order();
     void key_spans_data();
     void key_spans();
+    void cell_spans_data();
+    void cell_spans();
     void large_concordance_on_every_core();
     void refusals();
 };
@@ -192,6 +194,48 @@ void TestKwicSort::key_spans() {
     QCOMPARE(found ? QStringLiteral("%1:%2-%3").arg(found->line).arg(found->start).arg(found->end)
                    : QStringLiteral("none"),
              span);
+}
+
+void TestKwicSort::cell_spans_data() {
+    QTest::addColumn<Documents>("documents");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("span"); // column:start-end in the cell's text
+
+    // Row 0's left cell is "alpha beta [A] gamma ", its right cell " delta" (the line below is blank).
+    const Documents lines = {{QStringLiteral("c"), QStringLiteral("alpha beta\n[A] gamma the delta\n\nthe epsilon")}};
+    QTest::newRow("L1 on the match's line") << lines << 0 << "L1" << QStringLiteral("%1:15-20").arg(ColLeft);
+    QTest::newRow("L3 on the line above") << lines << 0 << "L3" << QStringLiteral("%1:0-5").arg(ColLeft);
+    QTest::newRow("R1") << lines << 0 << "R1" << QStringLiteral("%1:1-6").arg(ColRight);
+    QTest::newRow("R2 beyond the blank line is not shown") << lines << 0 << "R2"
+                                                           << "none";
+    QTest::newRow("L1 above a blank line is not shown") << lines << 1 << "L1"
+                                                        << "none";
+    QTest::newRow("Node") << lines << 1 << "Node" << QStringLiteral("%1:0-3").arg(ColToken);
+    // A cell shows 80 code points: words longer than that are cut at the cell's edge.
+    const Documents long_words = {
+        {QStringLiteral("l"), QString(90, QLatin1Char('y')) + QStringLiteral(" the ") + QString(90, QLatin1Char('z'))}};
+    QTest::newRow("cut at the left edge") << long_words << 0 << "L1" << QStringLiteral("%1:0-79").arg(ColLeft);
+    QTest::newRow("cut at the right edge") << long_words << 0 << "R1" << QStringLiteral("%1:1-80").arg(ColRight);
+}
+
+void TestKwicSort::cell_spans() {
+    QFETCH(Documents, documents);
+    QFETCH(int, row);
+    QFETCH(QString, key);
+    QFETCH(QString, span);
+    const Sorted s = search(documents, pattern_for(QStringLiteral("the"), MatchMode::Equals));
+    QString error;
+    const auto word = kwic_key_span(*s.concordance, *s.layer, row, parse_kwic_keys(key, &error)->front());
+    const auto cell = word ? kwic_cell_span(*s.concordance, row, *word) : std::nullopt;
+    QCOMPARE(cell ? QStringLiteral("%1:%2-%3").arg(cell->column).arg(cell->start).arg(cell->end)
+                  : QStringLiteral("none"),
+             span);
+    if (cell) // the span is the word, as far as the cell shows it
+        QVERIFY(QStringView(s.concordance->cell_text(row, cell->column))
+                    .mid(cell->start, cell->end - cell->start)
+                    .toString()
+                    .contains(QRegularExpression(QStringLiteral("^\\w+$"))));
 }
 
 void TestKwicSort::large_concordance_on_every_core() {
