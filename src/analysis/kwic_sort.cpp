@@ -6,6 +6,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <iterator>
 #include <numeric>
 
 namespace pelmora {
@@ -13,6 +14,7 @@ namespace pelmora {
 namespace {
 
 constexpr const char* kKeyNames[] = {"L3", "L2", "L1", "Node", "R1", "R2", "R3", "Code", "Source", "Line"};
+static_assert(std::size(kKeyNames) == kKwicKeyCount);
 
 // How far left (Ln) or right (Rn) of the match a key reads; 0 for the other keys.
 int left_of(KwicKey key) {
@@ -162,6 +164,13 @@ private:
 
 QString kwic_key_name(KwicKey key) {
     return QLatin1String(kKeyNames[static_cast<int>(key)]);
+}
+
+QString kwic_keys_text(const std::vector<KwicKey>& keys) {
+    QStringList names;
+    for (const KwicKey key : keys)
+        names.append(kwic_key_name(key));
+    return names.join(QLatin1Char(','));
 }
 
 std::optional<std::vector<KwicKey>> parse_kwic_keys(const QString& text, QString* error) {

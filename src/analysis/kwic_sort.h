@@ -15,10 +15,14 @@ namespace pelmora {
 /** What concordance rows can be sorted by: context words, the match, and three columns. */
 enum class KwicKey { L3, L2, L1, Node, R1, R2, R3, Code, Source, Line };
 
+constexpr int kKwicKeyCount = 10;
 constexpr int kMaxKwicKeys = 3;
 
 /** The key as the user writes it: "L3" … "R3", "Node", "Code", "Source", "Line". */
 QString kwic_key_name(KwicKey key);
+
+/** Keys as parse_kwic_keys() reads them: names joined by commas. */
+QString kwic_keys_text(const std::vector<KwicKey>& keys);
 
 /**
  * Reads a comma-separated list of up to three keys ("R1,R2"); an empty text is no key. On an

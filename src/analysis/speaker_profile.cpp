@@ -32,7 +32,7 @@ class TypeCounter {
 public:
     explicit TypeCounter(int forms) : type_stamp_(static_cast<std::size_t>(forms), 0), chunk_stamp_(type_stamp_) {}
 
-    bool count(const TokenLayer& layer, const SpeakerGroups& groups, const SpeakerGroups::Group& group, ProfileRow* row,
+    void count(const TokenLayer& layer, const SpeakerGroups& groups, const SpeakerGroups::Group& group, ProfileRow* row,
                const CancelFlag* cancel) {
         const std::uint32_t type_epoch = ++epoch_;
         std::uint32_t chunk_epoch = ++epoch_;
@@ -40,7 +40,7 @@ public:
         std::int64_t chunk_types = 0;
         for (std::int32_t t = group.first_turn; t < group.first_turn + group.turns; ++t) {
             if (cancelled(cancel))
-                return false;
+                return;
             const SpeakerGroups::TurnSpan& span = groups.turns[static_cast<std::size_t>(t)];
             const DocumentTokens& dt = layer.document(span.document);
             for (int k = span.first; k < span.last; ++k) {
@@ -62,7 +62,6 @@ public:
                 }
             }
         }
-        return true;
     }
 
 private:

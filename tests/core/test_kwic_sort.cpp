@@ -96,10 +96,7 @@ void TestKwicSort::parse_keys() {
         return;
     }
     QVERIFY(parsed);
-    QStringList names;
-    for (const KwicKey k : *parsed)
-        names.append(kwic_key_name(k));
-    QCOMPARE(names.join(QLatin1Char(',')), keys);
+    QCOMPARE(kwic_keys_text(*parsed), keys);
 }
 
 void TestKwicSort::order_data() {
