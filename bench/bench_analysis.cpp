@@ -1,12 +1,19 @@
 // pelmora-analysis-bench: times the speaker-aware analyses on a generated corpus.
-// Usage: pelmora-analysis-bench DIR [TERM]   (DIR holds the corpus's .txt files; TERM defaults to "the")
+// Usage: pelmora-analysis-bench DIR [TERM] [--sort-only]
+//   DIR holds the corpus's .txt files; TERM defaults to "the". --sort-only times just the token
+//   layer, the concordance of TERM and its sort by R1,R2 (for the largest corpora).
 
 #include "analysis/analysis_scope.h"
 #include "analysis/dispersion.h"
 #include "analysis/keywords.h"
 #include "analysis/plot/dispersion_plot.h"
+#include "analysis/kwic_sort.h"
+#include "analysis/speaker_profile.h"
+#include "analysis/term_by_speaker.h"
 #include "analysis/term_hits.h"
 #include "analysis/token_layer.h"
+#include "analysis/transcript_check.h"
+#include "concordance/engine.h"
 #include "concordance/search_term.h"
 #include "corpus/ingestion.h"
 
@@ -15,9 +22,44 @@
 #include <QFile>
 #include <QGuiApplication>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 
 using namespace pelmora;
+
+// Every operator new of the process is counted, so that the memory a computation takes on top of
+// what exists can be read off exactly (the resident size hides memory the allocator reuses).
+namespace {
+std::atomic<std::int64_t> live_bytes{0};
+std::atomic<std::int64_t> peak_bytes{0};
+constexpr std::size_t kHeader = alignof(std::max_align_t);
+} // namespace
+
+void* operator new(std::size_t n) {
+    auto* p = static_cast<char*>(std::malloc(n + kHeader));
+    if (!p)
+        throw std::bad_alloc();
+    *reinterpret_cast<std::size_t*>(p) = n;
+    const std::int64_t now = live_bytes += static_cast<std::int64_t>(n);
+    std::int64_t peak = peak_bytes.load(std::memory_order_relaxed);
+    while (now > peak && !peak_bytes.compare_exchange_weak(peak, now, std::memory_order_relaxed))
+        ;
+    return p + kHeader;
+}
+
+void operator delete(void* p) noexcept {
+    if (!p)
+        return;
+    char* block = static_cast<char*>(p) - kHeader;
+    live_bytes -= static_cast<std::int64_t>(*reinterpret_cast<std::size_t*>(block));
+    std::free(block);
+}
+
+void operator delete(void* p, std::size_t) noexcept {
+    operator delete(p);
+}
 
 namespace {
 
@@ -54,6 +96,37 @@ template <typename F> void timed(const char* what, int runs, F f) {
     report(what, times[times.size() / 2], extra + QStringLiteral(" (median of %1)").arg(runs));
 }
 
+// Bytes allocated at the peak of f beyond those allocated before it.
+template <typename F> std::int64_t extra_bytes(F f) {
+    const std::int64_t before = live_bytes.load();
+    peak_bytes = before;
+    f();
+    return peak_bytes.load() - before;
+}
+
+void time_sort(const TokenLayer& layer, const QString& term) {
+    QElapsedTimer t;
+    t.start();
+    const ConcordanceOutcome outcome =
+        run_concordance(layer.table(), pattern_for(term, MatchMode::Equals), Scope::all());
+    const Concordance& concordance = *outcome.result;
+    report("concordance of the term (for the sort)", seconds(t),
+           QStringLiteral("%1 rows").arg(concordance.row_count()));
+    const std::vector<KwicKey> keys{KwicKey::R1, KwicKey::R2};
+    timed("sort by R1,R2", 3, [&] {
+        const KwicOrder order = kwic_order(concordance, layer, keys);
+        return QStringLiteral("%1 rows").arg(order.rows.size());
+    });
+    const double rows = std::max(1, concordance.row_count());
+    const std::int64_t extra = extra_bytes([&] { kwic_order(concordance, layer, keys); });
+    std::printf("%-44s %8.1f bytes per row at the peak (%.1f of them the order returned)\n",
+                "sort by R1,R2: memory beyond the rows", extra / rows, sizeof(std::int32_t) * 1.0);
+    timed("sort by L1,Node,Source", 3, [&] {
+        const KwicOrder o = kwic_order(concordance, layer, {KwicKey::L1, KwicKey::Node, KwicKey::Source});
+        return QStringLiteral("%1 rows").arg(o.rows.size());
+    });
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -66,7 +139,9 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "Usage: pelmora-analysis-bench DIR [TERM]\n");
         return 2;
     }
-    const QString term = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("the");
+    const bool sort_only = QString::fromLocal8Bit(argv[argc - 1]) == QLatin1String("--sort-only");
+    const int args = sort_only ? argc - 1 : argc;
+    const QString term = args > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("the");
     QDir dir(QString::fromLocal8Bit(argv[1]));
     QStringList paths;
     for (const QString& f : dir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name))
@@ -85,6 +160,10 @@ int main(int argc, char* argv[]) {
                .arg(layer->form_count())
                .arg(layer->speaker_names().size() - 1)
                .arg((rss_kb("VmRSS:") - before) / 1024));
+    if (sort_only) {
+        time_sort(*layer, term);
+        return 0;
+    }
     timed("token layer (again)", 3, [&] {
         layer = TokenLayer::build(table, SpeakerMap());
         return QString();
@@ -139,5 +218,23 @@ int main(int argc, char* argv[]) {
             .arg(image.width())
             .arg(image.height());
     });
+    timed("profile", 3, [&] {
+        const auto table = speaker_profile(layer, all, false);
+        return QStringLiteral("%1 rows").arg(table->rows);
+    });
+    timed("profile by document", 3, [&] {
+        const auto table = speaker_profile(layer, all, true);
+        return QStringLiteral("%1 rows").arg(table->rows);
+    });
+    timed("term by speaker (hits and table)", 3, [&] {
+        const TermHits hits = find_term_hits(*layer, pattern_for(term, MatchMode::Equals), all);
+        const auto table = term_by_speaker(layer, all, hits.hits, false);
+        return QStringLiteral("%1 hits, %2 rows").arg(hits.hits.size()).arg(table->rows);
+    });
+    timed("check", 3, [&] {
+        const auto check = check_transcripts(layer);
+        return QStringLiteral("%1 codes").arg(check->codes.size());
+    });
+    time_sort(*layer, term);
     return 0;
 }
