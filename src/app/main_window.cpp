@@ -51,6 +51,7 @@ Main::Main(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
 
     Handel_Buttons();
     set_up_shortcuts();
+    hold_panel_fonts();
 
     pmr_file_name.reset();
     conc_selected_files.reset();
@@ -119,6 +120,23 @@ void Main::Handel_Buttons() {
 
     tabWidget->setFont(QFont(QStringLiteral("Arial"), 7));
     tabWidget_Concordance->setFont(QFont(QStringLiteral("Arial"), 9));
+}
+
+void Main::hold_panel_fonts() {
+    // A widget with a style sheet takes its parent's font once, when it is first polished, and
+    // keeps it, so the panels' fonts would not reach it. The window is polished first, then every
+    // widget on a page that has no font of its own in the form is given the panel's font outright.
+    ensurePolished();
+    for (QTabWidget* panel : {tabWidget, tabWidget_Concordance})
+        for (int i = 0; i < panel->count(); ++i)
+            give_page_font(panel->widget(i), panel->font());
+}
+
+void Main::give_page_font(QWidget* page, const QFont& font) {
+    page->setFont(font);
+    for (QWidget* w : page->findChildren<QWidget*>())
+        if (!w->testAttribute(Qt::WA_SetFont) && !w->objectName().startsWith(QLatin1String("qt_")))
+            w->setFont(font);
 }
 
 void Main::set_up_shortcuts() {
