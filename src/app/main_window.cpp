@@ -153,6 +153,13 @@ void Main::set_up_shortcuts() {
     listview_files_conc_merged->addAction(actionDelete_Merge);
     listview_speaker_code_merged->addAction(actionDelete_Merge);
 
+    // A click on a list's current entry changes no current item, yet it chooses that entry over
+    // the other list's: the same deselection as a change of current item.
+    connect(listview_files_conc, &QAbstractItemView::pressed, this, &Main::SET_SELECTED_TO_FALSE_Merged);
+    connect(listview_files_conc_merged, &QAbstractItemView::pressed, this, &Main::SET_SELECTED_TO_FALSE_TextFiles);
+    connect(listview_speaker_code, &QAbstractItemView::pressed, this, &Main::SET_SELECTED_TO_FALSE_Spks_Merged);
+    connect(listview_speaker_code_merged, &QAbstractItemView::pressed, this, &Main::SET_SELECTED_TO_FALSE_Spks);
+
     // Escape stops whatever is still searching; each indicator's Cancel stops its own page's job.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &Main::cancel_running_jobs);
