@@ -52,6 +52,8 @@ enum Entry {
     WordlistSelectedSpeakers,
     LabelFileNameUpper,
     TableResultsToExportModel,
+    SpeakerMapEntry,
+    KwicSort,
     EntryCount
 };
 
@@ -78,6 +80,7 @@ constexpr std::pair<Entry, Member<QStringList>> kLists[] = {
     {ListviewFilesConc, &ProjectRecord::listview_files_conc},
     {ListviewFilesConcMerged, &ProjectRecord::listview_files_conc_merged},
     {ListviewSpeakerCodeMerged, &ProjectRecord::listview_speaker_code_merged},
+    {KwicSort, &ProjectRecord::kwic_sort},
 };
 
 constexpr std::pair<Entry, Member<Selection>> kSelections[] = {
@@ -159,6 +162,21 @@ void write_table(QCborStreamWriter& w, const LineTable* table) {
     w.endArray();
 }
 
+// Each entry a pair: the code, and the speaker it stands for or null for an annotation.
+void write_speaker_map(QCborStreamWriter& w, const SpeakerMap& map) {
+    w.startArray(static_cast<quint64>(map.entries().size()));
+    for (const SpeakerMap::Entry& e : map.entries()) {
+        w.startArray(2);
+        w.append(QStringView(e.code));
+        if (e.speaker)
+            w.append(QStringView(*e.speaker));
+        else
+            w.appendNull();
+        w.endArray();
+    }
+    w.endArray();
+}
+
 void write_entry(QCborStreamWriter& w, const ProjectRecord& r, int entry) {
     if (auto m = member_of(kBooleans, entry))
         w.append(r.*m);
@@ -170,6 +188,8 @@ void write_entry(QCborStreamWriter& w, const ProjectRecord& r, int entry) {
         w.append(QStringView(r.*m));
     else if (entry == CombinedFilesLines)
         write_table(w, r.combined_files_lines.get());
+    else if (entry == SpeakerMapEntry)
+        write_speaker_map(w, r.speaker_map);
     else if (!r.table_results_to_export_model)
         w.appendNull();
     else {
@@ -217,6 +237,7 @@ private:
     bool read_list(QStringList* out);
     bool read_selection(Selection* out);
     bool read_clipboard(std::optional<std::vector<QStringList>>* out);
+    bool read_speaker_map(SpeakerMap* out);
     bool read_table(LineTable::Ptr* out);
     bool read_document(QSet<QString>* names, std::shared_ptr<const Document>* out);
     bool read_speaker(const std::vector<QString>& codes, std::vector<std::optional<QString>>* speakers,
@@ -444,6 +465,38 @@ bool Decoder::read_document(QSet<QString>* names, std::shared_ptr<const Document
     return true;
 }
 
+bool Decoder::read_speaker_map(SpeakerMap* out) {
+    if (reader_.type() != QCborStreamReader::Array)
+        return wrong_kind();
+    if (!enter())
+        return false;
+    SpeakerMap map;
+    while (has_next()) {
+        if (reader_.type() != QCborStreamReader::Array || !enter())
+            return stream_ok() && wrong_kind();
+        QString code, speaker;
+        bool annotation = false;
+        if (!has_next() || !read_text(&code) || !has_next())
+            return stream_ok() && wrong_kind();
+        if (reader_.isNull()) {
+            annotation = true;
+            if (!next())
+                return false;
+        } else if (!read_text(&speaker)) {
+            return false;
+        }
+        if (has_next())
+            return wrong_kind();
+        if (!stream_ok() || !leave())
+            return false;
+        map.set(code, annotation ? std::nullopt : std::optional<QString>(speaker));
+    }
+    if (!stream_ok() || !leave())
+        return false;
+    *out = std::move(map);
+    return true;
+}
+
 bool Decoder::read_table(LineTable::Ptr* out) {
     if (reader_.type() != QCborStreamReader::Array)
         return wrong_kind();
@@ -480,6 +533,8 @@ bool Decoder::read_entry(ProjectRecord* r) {
         return read_table(&r->combined_files_lines);
     if (entry_ == TableResultsToExportModel)
         return read_clipboard(&r->table_results_to_export_model);
+    if (entry_ == SpeakerMapEntry)
+        return read_speaker_map(&r->speaker_map);
     return damaged();
 }
 

@@ -148,6 +148,22 @@ bool write_project_json(const ProjectRecord& r, bool full, QIODevice* device) {
         }
         out += rows.empty() ? "]" : "\n  ]";
     }
+    key();
+    out += '[';
+    const auto& map = r.speaker_map.entries();
+    for (std::size_t i = 0; i < map.size(); ++i) {
+        out += i > 0 ? ", [" : "[";
+        append_json_string(out, map[i].code);
+        out += ", ";
+        if (map[i].speaker)
+            append_json_string(out, *map[i].speaker);
+        else
+            out += "null";
+        out += ']';
+    }
+    out += ']';
+    key();
+    append_list(out, r.kwic_sort);
     out += "\n}\n";
     return sink.finish();
 }

@@ -29,6 +29,8 @@ const QStringList& project_keys() {
         QStringLiteral("wordlist_selected_speakers"),
         QStringLiteral("label_FileName"),
         QStringLiteral("table_results_to_export_model"),
+        QStringLiteral("speaker_map"),
+        QStringLiteral("kwic_sort"),
     };
     return keys;
 }

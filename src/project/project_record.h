@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/speaker_map.h"
 #include "corpus/line_table.h"
 #include "corpus/selection.h"
 
@@ -12,8 +13,9 @@
 namespace pelmora {
 
 /**
- * The whole working state as a project file keeps it: 25 entries, stored in this order under
- * these keys (the second selection key is spelt "conc_selected_speakerss").
+ * The whole working state as a project file keeps it: 27 entries, stored in this order under
+ * these keys (the second selection key is spelt "conc_selected_speakerss"). The last two came
+ * later; a file without them opens with their start values.
  */
 struct ProjectRecord {
     LineTable::Ptr combined_files_lines;      // "combined_files_lines"
@@ -42,9 +44,13 @@ struct ProjectRecord {
     QString label_FileName;                   // "label_FileName"
     /** "table_results_to_export_model": the clipboard's rows of texts; absent when the file has none. */
     std::optional<std::vector<QStringList>> table_results_to_export_model;
+    /** "speaker_map": what codes stand for in the analyses; empty (every code itself) when absent. */
+    SpeakerMap speaker_map;
+    /** "kwic_sort": the concordance's sort keys by name ("R1", "L2", ...); none when absent. */
+    QStringList kwic_sort;
 };
 
-/** The 25 keys in the order in which they are written. */
+/** The 27 keys in the order in which they are written. */
 const QStringList& project_keys();
 
 } // namespace pelmora

@@ -68,6 +68,10 @@ ProjectRecord full_record() {
     r.label_FileName = QStringLiteral("𝄞");
     r.table_results_to_export_model =
         std::vector<QStringList>{{"INT", "1", "so", "tell", "me", "interview_rosa"}, {}, {"", "😀"}};
+    r.speaker_map.set(QStringLiteral("JSUTICE"), QStringLiteral("JUSTICE"));
+    r.speaker_map.set(QStringLiteral("laughs"), std::nullopt);
+    r.speaker_map.set(QStringLiteral(""), QStringLiteral("😀"));
+    r.kwic_sort = QStringList{QStringLiteral("R1"), QStringLiteral("L2")};
     return r;
 }
 
@@ -133,6 +137,8 @@ void compare_records(const ProjectRecord& a, const ProjectRecord& e) {
         for (std::size_t i = 0; i < e.table_results_to_export_model->size(); ++i)
             QCOMPARE((*a.table_results_to_export_model)[i], (*e.table_results_to_export_model)[i]);
     }
+    QVERIFY(a.speaker_map == e.speaker_map);
+    QCOMPARE(a.kwic_sort, e.kwic_sort);
 }
 
 // ---- hand-made CBOR for inputs the writer never produces ----
@@ -241,8 +247,8 @@ void TestProjectFile::round_trip() {
 
 void TestProjectFile::layout() {
     const QByteArray bytes = encode_project(full_record());
-    // Self-describe tag, then a map of 25 entries (major type 5, count in the next byte).
-    QCOMPARE(bytes.left(5).toHex(), QByteArray("d9d9f7b819"));
+    // Self-describe tag, then a map of 27 entries (major type 5, count in the next byte).
+    QCOMPARE(bytes.left(5).toHex(), QByteArray("d9d9f7b81b"));
 
     QCborStreamReader reader(bytes);
     QVERIFY(reader.isTag());
@@ -261,11 +267,11 @@ void TestProjectFile::layout() {
     QCOMPARE(keys, project_keys());
 
     using T = QCborStreamReader;
-    const QList<T::Type> expected{T::Array,      T::Array,      T::Array,      T::Array,      T::Array,
-                                  T::Array,      T::String,     T::String,     T::SimpleType, T::SimpleType,
-                                  T::SimpleType, T::SimpleType, T::SimpleType, T::SimpleType, T::String,
-                                  T::SimpleType, T::SimpleType, T::SimpleType, T::SimpleType, T::SimpleType,
-                                  T::String,     T::SimpleType, T::Array,      T::String,     T::Array};
+    const QList<T::Type> expected{
+        T::Array,      T::Array,      T::Array,      T::Array,      T::Array,      T::Array,      T::String,
+        T::String,     T::SimpleType, T::SimpleType, T::SimpleType, T::SimpleType, T::SimpleType, T::SimpleType,
+        T::String,     T::SimpleType, T::SimpleType, T::SimpleType, T::SimpleType, T::SimpleType, T::String,
+        T::SimpleType, T::Array,      T::String,     T::Array,      T::Array,      T::Array};
     QCOMPARE(kinds, expected);
 }
 
@@ -328,6 +334,14 @@ void TestProjectFile::rejects_hostile_input_data() {
     QTest::newRow("null for boolean") << project_of("radio_anywhere", cbor(nullptr)) << wrong("radio_anywhere");
     QTest::newRow("number in a list") << project_of("listview_files_conc", cbor(QCborArray{"a", 1}))
                                       << wrong("listview_files_conc");
+    QTest::newRow("speaker map entry of one text")
+        << project_of("speaker_map", cbor(QCborArray{QCborValue(QCborArray{"A"})})) << wrong("speaker_map");
+    QTest::newRow("speaker map entry of three texts")
+        << project_of("speaker_map", cbor(QCborArray{QCborValue(QCborArray{"A", "B", "C"})})) << wrong("speaker_map");
+    QTest::newRow("speaker map code that is null")
+        << project_of("speaker_map", cbor(QCborArray{QCborValue(QCborArray{nullptr, "B"})})) << wrong("speaker_map");
+    QTest::newRow("speaker map of texts")
+        << project_of("speaker_map", cbor(QCborArray{"A", "B"})) << wrong("speaker_map");
     QTest::newRow("null for list") << project_of("listview_speaker_code", cbor(nullptr))
                                    << wrong("listview_speaker_code");
     QTest::newRow("number for selection") << project_of("conc_selected_files", cbor(3)) << wrong("conc_selected_files");
@@ -566,7 +580,10 @@ void TestProjectFile::json_summary() {
         QVERIFY2(at > last, qPrintable(key));
         last = at;
     }
-    QCOMPARE(o.size(), 25);
+    QCOMPARE(o.size(), 27);
+    QCOMPARE(o["speaker_map"].toArray(),
+             (QJsonArray{QJsonArray{"JSUTICE", "JUSTICE"}, QJsonArray{"laughs", QJsonValue()}, QJsonArray{"", "😀"}}));
+    QCOMPARE(o["kwic_sort"].toArray(), (QJsonArray{"R1", "L2"}));
     QCOMPARE(o["combined_files_lines"].toObject(), (QJsonObject{{"documents", 3}, {"rows", 7}}));
     QCOMPARE(o["listview_speaker_code"].toArray(), (QJsonArray{"INT", "A", "B", "", "😀"}));
     QCOMPARE(o["listview_files_conc"].toArray(), QJsonArray{});
