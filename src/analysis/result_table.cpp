@@ -1,5 +1,7 @@
 #include "analysis/result_table.h"
 
+#include <QSaveFile>
+
 #include <clocale>
 #include <cstdio>
 
@@ -37,6 +39,20 @@ bool write_tables(const std::vector<ResultTable>& tables, QIODevice* out) {
             writer.write_record(columns, [&](int c) { return table.text(r, c); });
     }
     return writer.flush();
+}
+
+bool export_tables(const std::vector<ResultTable>& tables, const QString& path) {
+    if (path.isEmpty())
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // commit() misses a failed write of the last buffered bytes (a full disk), so flush first.
+    if (!write_tables(tables, &file) || !file.flush()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }
 
 } // namespace pelmora

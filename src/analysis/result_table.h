@@ -33,4 +33,7 @@ QString fixed(double value, int decimals);
 /** Writes the tables as CSV, one empty record between two tables. False when a write failed. */
 bool write_tables(const std::vector<ResultTable>& tables, QIODevice* out);
 
+/** Writes the tables as a CSV file, atomically: on any failure an existing file stays as it was. */
+bool export_tables(const std::vector<ResultTable>& tables, const QString& path);
+
 } // namespace pelmora
