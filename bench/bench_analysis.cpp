@@ -1,7 +1,11 @@
 // pelmora-analysis-bench: times the speaker-aware analyses on a generated corpus.
-// Usage: pelmora-analysis-bench DIR [TERM]   (DIR holds the corpus's .txt files; TERM defaults to "the")
+// Usage: pelmora-analysis-bench DIR [TERM [RARE]]
+//   DIR holds the corpus's .txt files; TERM defaults to "the", RARE (a rare word) to "naïve".
+//   PELMORA_BENCH_ONLY=clusters times only the clusters (for the large corpus).
 
 #include "analysis/analysis_scope.h"
+#include "analysis/clusters.h"
+#include "analysis/collocates.h"
 #include "analysis/term_hits.h"
 #include "analysis/token_layer.h"
 #include "concordance/search_term.h"
@@ -60,6 +64,8 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     const QString term = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("the");
+    const QString rare = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("naïve");
+    const bool only_clusters = qgetenv("PELMORA_BENCH_ONLY") == "clusters";
     QDir dir(QString::fromLocal8Bit(argv[1]));
     QStringList paths;
     for (const QString& f : dir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name))
@@ -78,16 +84,46 @@ int main(int argc, char* argv[]) {
                .arg(layer->form_count())
                .arg(layer->speaker_names().size() - 1)
                .arg((rss_kb("VmRSS:") - before) / 1024));
-    timed("token layer (again)", 3, [&] {
-        layer = TokenLayer::build(table, SpeakerMap());
-        return QString();
-    });
+    if (!only_clusters)
+        timed("token layer (again)", 3, [&] {
+            layer = TokenLayer::build(table, SpeakerMap());
+            return QString();
+        });
 
     QString error;
     const ResolvedScope all = *resolve_scope(*layer, {}, &error);
-    timed("hits of the term", 3, [&] {
-        const TermHits hits = find_term_hits(*layer, pattern_for(term, MatchMode::Equals), all);
-        return QStringLiteral("%1 hits").arg(hits.hits.size());
+    if (!only_clusters) {
+        for (const QString& word : {term, rare}) {
+            TermHits hits;
+            timed("hits of the term", 3, [&] {
+                hits = find_term_hits(*layer, pattern_for(word, MatchMode::Equals), all);
+                return QStringLiteral("%1 hits of %2").arg(hits.hits.size()).arg(word);
+            });
+            // The hits come from the search above; this times the windows and the statistics.
+            timed("collocates of the hits, span 5/5", 5, [&] {
+                const Collocates c = count_collocates(*layer, hits.hits, all, CollocateOptions());
+                return QStringLiteral("%1 rows").arg(c.rows.size());
+            });
+            timed("collocates of the hits, 5/5, across turns", 5, [&] {
+                CollocateOptions across;
+                across.across_turns = true;
+                const Collocates c = count_collocates(*layer, hits.hits, all, across);
+                return QStringLiteral("%1 rows").arg(c.rows.size());
+            });
+        }
+    }
+
+    const int from = qEnvironmentVariableIntValue("PELMORA_BENCH_FROM") ? qEnvironmentVariableIntValue("PELMORA_BENCH_FROM") : 2;
+    const int to = qEnvironmentVariableIntValue("PELMORA_BENCH_TO") ? qEnvironmentVariableIntValue("PELMORA_BENCH_TO") : 4;
+    const long base = rss_kb("VmRSS:");
+    ClusterOptions options;
+    options.shortest = from;
+    options.longest = to;
+    const QByteArray what = QStringLiteral("clusters %1-%2, min 2").arg(from).arg(to).toUtf8();
+    timed(what.constData(), only_clusters ? 1 : 3, [&] {
+        const Clusters c = find_clusters(*layer, all, options);
+        return QStringLiteral("%1 rows").arg(c.size());
     });
+    std::printf("peak resident %ld MB (%ld MB before the clusters)\n", rss_kb("VmHWM:") / 1024, base / 1024);
     return 0;
 }

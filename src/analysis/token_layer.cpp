@@ -1,10 +1,10 @@
 #include "analysis/token_layer.h"
 
+#include "analysis/parallel.h"
 #include "wordlist/word_count.h"
 
 #include <algorithm>
 #include <numeric>
-#include <thread>
 
 namespace pelmora {
 
@@ -99,21 +99,6 @@ private:
     std::vector<std::uint32_t> offsets_;
     std::vector<std::uint32_t> lengths_;
 };
-
-int threads_for(std::int64_t work, std::int64_t per_thread) {
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    return static_cast<int>(std::max<std::int64_t>(1, std::min<std::int64_t>(cores, work / per_thread)));
-}
-
-// Runs f(part) for part in [0, parts) on as many threads.
-template <typename F> void run_parts(int parts, F f) {
-    std::vector<std::thread> threads;
-    for (int p = 1; p < parts; ++p)
-        threads.emplace_back(f, p);
-    f(0);
-    for (auto& t : threads)
-        t.join();
-}
 
 } // namespace
 

@@ -8,3 +8,5 @@ int run_lines(const CliArgs& args, const pelmora::LineTable::Ptr& table);
 int run_concordance(const CliArgs& args, const pelmora::LineTable::Ptr& table);
 int run_wordlist(const CliArgs& args, const pelmora::LineTable::Ptr& table);
 int run_fileview(const CliArgs& args, const pelmora::LineTable::Ptr& table);
+int run_collocates(const CliArgs& args, const pelmora::LineTable::Ptr& table);
+int run_clusters(const CliArgs& args, const pelmora::LineTable::Ptr& table);

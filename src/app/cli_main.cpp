@@ -35,6 +35,24 @@ Commands:
   fileview --doc NAME
       Print lines=N, words=N and speakers=[...] (sorted), each on its own line,
       then the document's text.
+  collocates --term T [--multi] [--match equals|starts|ends|anywhere]
+             [--span L,R] [--across-turns] [--min N] [--docs a,b]
+             [--speakers A,B | --except-speakers A,B] [--speaker-map FILE] [-o FILE]
+      Write the words found near the hits of the term (read as by concordance) as
+      CSV: Word, Freq, FreqL, FreqR, Freq in scope, MI, T, LL, logDice, by LL
+      descending. The window is L words to the left and R to the right (each 0 to
+      10, not both 0; default 5,5) and stops at the first word of another speaker;
+      --across-turns lets it run to the document's limits, where words of speakers
+      out of scope take their place but are not counted. A row needs at least N
+      occurrences in the windows (default 3). A term without hits gives the header
+      only and "0 hits" on stderr.
+  clusters --n A[-B] [--term W] [--min N] [--docs a,b]
+           [--speakers A,B | --except-speakers A,B] [--speaker-map FILE] [-o FILE]
+      Write the runs of A to B consecutive words (2 to 6) within one speaker's turn
+      as CSV: Cluster, N, Freq, Range (the documents where it occurs), by Freq
+      descending. A line end inside a turn does not break a run. --term keeps the
+      clusters holding the word W (one word, compared lower-cased; not a pattern);
+      a row needs at least N occurrences (default 2).
   project FILE.pmr [--full]
       Print what a project file holds as JSON, keys in stored order. The line table
       is summarised as counts unless --full gives its rows as `lines` prints them.
@@ -47,6 +65,15 @@ Options for every command:
   -h, --help          show this help
   --version           show the version
 
+Options of the analysis commands (collocates, clusters):
+  --docs a,b                 only these documents (default: all)
+  --speakers A,B             only these speakers, by their mapped names
+  --except-speakers A,B      every speaker but these (the text before a document's
+                             first speaker tag, speaker None, stays in)
+  --speaker-map FILE         CSV of code,speaker: an alias, or an empty speaker for
+                             an annotation tag that changes no speaker
+The totals and the seconds go to stderr.
+
 Every option that takes a value also takes it as --option=value. A name in --docs or
 --speakers that is not loaded ends the command with a message and exit status 1, as do
 an unknown option and a failed write (an existing output file then stays as it was).
@@ -58,6 +85,8 @@ Examples:
   pelmora-cli concordance --term walk --match starts samples/*.txt
   pelmora-cli wordlist --freq --speakers INT samples/*.txt -o words.csv
   pelmora-cli fileview --doc interview_rosa samples/*.txt
+  pelmora-cli collocates --term precedent --span 4,4 samples/*.txt
+  pelmora-cli clusters --n 2-4 --speakers INT samples/*.txt -o clusters.csv
   pelmora-cli project my-work.pmr
 )";
 
@@ -112,6 +141,8 @@ constexpr Command kCommands[] = {
     {"concordance", run_concordance},
     {"wordlist", run_wordlist},
     {"fileview", run_fileview},
+    {"collocates", run_collocates},
+    {"clusters", run_clusters},
 };
 
 } // namespace
