@@ -113,8 +113,10 @@ int main(int argc, char* argv[]) {
         }
     }
 
-    const int from = qEnvironmentVariableIntValue("PELMORA_BENCH_FROM") ? qEnvironmentVariableIntValue("PELMORA_BENCH_FROM") : 2;
-    const int to = qEnvironmentVariableIntValue("PELMORA_BENCH_TO") ? qEnvironmentVariableIntValue("PELMORA_BENCH_TO") : 4;
+    const int from =
+        qEnvironmentVariableIntValue("PELMORA_BENCH_FROM") ? qEnvironmentVariableIntValue("PELMORA_BENCH_FROM") : 2;
+    const int to =
+        qEnvironmentVariableIntValue("PELMORA_BENCH_TO") ? qEnvironmentVariableIntValue("PELMORA_BENCH_TO") : 4;
     const long base = rss_kb("VmRSS:");
     ClusterOptions options;
     options.shortest = from;

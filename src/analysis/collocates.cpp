@@ -109,8 +109,7 @@ std::int64_t count_scope(const TokenLayer& layer, const ResolvedScope& scope, st
 } // namespace
 
 std::optional<QString> check_collocate_options(const CollocateOptions& options) {
-    if (options.left < 0 || options.left > kMaxCollocateSpan || options.right < 0 ||
-        options.right > kMaxCollocateSpan)
+    if (options.left < 0 || options.left > kMaxCollocateSpan || options.right < 0 || options.right > kMaxCollocateSpan)
         return QStringLiteral("The span takes from 0 to %1 words on each side.").arg(kMaxCollocateSpan);
     if (options.left == 0 && options.right == 0)
         return QStringLiteral("The span needs at least one word on one side.");
@@ -119,8 +118,7 @@ std::optional<QString> check_collocate_options(const CollocateOptions& options) 
     return std::nullopt;
 }
 
-CollocateStatistics collocate_statistics(std::int64_t o, std::int64_t f_hits, int w, std::int64_t f,
-                                         std::int64_t nt) {
+CollocateStatistics collocate_statistics(std::int64_t o, std::int64_t f_hits, int w, std::int64_t f, std::int64_t nt) {
     CollocateStatistics s;
     const double e = static_cast<double>(f_hits) * w * static_cast<double>(f) / static_cast<double>(nt);
     s.mi = std::log2(o / e);
@@ -215,9 +213,10 @@ Collocates find_collocates(const TokenLayer& layer, const QString& pattern, cons
 
 ResultTable collocates_table(const TokenLayer::Ptr& layer, const std::shared_ptr<const Collocates>& collocates) {
     ResultTable table;
-    table.captions = QStringList{QStringLiteral("Word"),   QStringLiteral("Freq"),          QStringLiteral("FreqL"),
-                                 QStringLiteral("FreqR"),  QStringLiteral("Freq in scope"), QStringLiteral("MI"),
-                                 QStringLiteral("T"),      QStringLiteral("LL"),            QStringLiteral("logDice")};
+    table.captions = QStringList{
+        QStringLiteral("Word"),          QStringLiteral("Freq"), QStringLiteral("FreqL"), QStringLiteral("FreqR"),
+        QStringLiteral("Freq in scope"), QStringLiteral("MI"),   QStringLiteral("T"),     QStringLiteral("LL"),
+        QStringLiteral("logDice")};
     table.numeric = {0, 1, 1, 1, 1, 1, 1, 1, 1};
     table.rows = static_cast<int>(collocates->rows.size());
     auto value = [collocates](int row, int column) -> double {

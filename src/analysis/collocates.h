@@ -22,8 +22,7 @@ struct CollocateOptions {
     int min_frequency = 3;
 
     bool operator==(const CollocateOptions& o) const {
-        return left == o.left && right == o.right && across_turns == o.across_turns &&
-               min_frequency == o.min_frequency;
+        return left == o.left && right == o.right && across_turns == o.across_turns && min_frequency == o.min_frequency;
     }
 };
 
@@ -67,8 +66,7 @@ struct CollocateStatistics {
     double ll;
     double log_dice;
 };
-CollocateStatistics collocate_statistics(std::int64_t o, std::int64_t f_hits, int w, std::int64_t f,
-                                         std::int64_t nt);
+CollocateStatistics collocate_statistics(std::int64_t o, std::int64_t f_hits, int w, std::int64_t f, std::int64_t nt);
 
 /** The collocates of hits found in the same scope (find_term_hits); the options must have passed the check. */
 Collocates count_collocates(const TokenLayer& layer, const std::vector<TermHit>& hits, const ResolvedScope& scope,

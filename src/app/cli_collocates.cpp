@@ -44,8 +44,8 @@ int run_collocates(const CliArgs& a, const LineTable::Ptr& table) {
 
     QElapsedTimer timer;
     timer.start();
-    auto collocates = std::make_shared<const Collocates>(
-        find_collocates(*analysis.layer, term.pattern, analysis.scope, options));
+    auto collocates =
+        std::make_shared<const Collocates>(find_collocates(*analysis.layer, term.pattern, analysis.scope, options));
     const double seconds = timer.nsecsElapsed() / 1e9;
     if (collocates->error)
         cli_fail(*collocates->error);

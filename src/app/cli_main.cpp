@@ -137,12 +137,8 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"lines", run_lines},
-    {"concordance", run_concordance},
-    {"wordlist", run_wordlist},
-    {"fileview", run_fileview},
-    {"collocates", run_collocates},
-    {"clusters", run_clusters},
+    {"lines", run_lines},       {"concordance", run_concordance}, {"wordlist", run_wordlist},
+    {"fileview", run_fileview}, {"collocates", run_collocates},   {"clusters", run_clusters},
 };
 
 } // namespace
