@@ -1,7 +1,8 @@
 // pelmora-analysis-bench: times the speaker-aware analyses on a generated corpus.
-// Usage: pelmora-analysis-bench DIR [TERM [RARE]]
-//   DIR holds the corpus's .txt files; TERM defaults to "the", RARE (a rare word) to "naïve".
-//   PELMORA_BENCH_ONLY=clusters times only the clusters (for the large corpus).
+// Usage: pelmora-analysis-bench DIR [TERM [RARE]] [--clusters-only] [--lengths A-B]
+//   DIR holds the corpus's .txt files; TERM (default "the") and RARE (default "naïve") are the
+//   terms whose collocates are timed; --clusters-only skips the rest (for the largest corpora);
+//   --lengths sets the cluster lengths (default 2-4).
 
 #include "analysis/analysis_scope.h"
 #include "analysis/clusters.h"
@@ -59,14 +60,29 @@ template <typename F> void timed(const char* what, int runs, F f) {
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "Usage: pelmora-analysis-bench DIR [TERM]\n");
+    QStringList positional;
+    bool only_clusters = false;
+    int from = 2;
+    int to = 4;
+    const QStringList args = QCoreApplication::arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--clusters-only")) {
+            only_clusters = true;
+        } else if (args[i] == QLatin1String("--lengths") && i + 1 < args.size()) {
+            const QStringList lengths = args[++i].split(QLatin1Char('-'));
+            from = lengths.first().toInt();
+            to = lengths.last().toInt();
+        } else {
+            positional.append(args[i]);
+        }
+    }
+    if (positional.isEmpty()) {
+        std::fprintf(stderr, "Usage: pelmora-analysis-bench DIR [TERM [RARE]] [--clusters-only] [--lengths A-B]\n");
         return 2;
     }
-    const QString term = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("the");
-    const QString rare = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("naïve");
-    const bool only_clusters = qgetenv("PELMORA_BENCH_ONLY") == "clusters";
-    QDir dir(QString::fromLocal8Bit(argv[1]));
+    const QString term = positional.value(1, QStringLiteral("the"));
+    const QString rare = positional.value(2, QStringLiteral("naïve"));
+    QDir dir(positional.first());
     QStringList paths;
     for (const QString& f : dir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name))
         paths.append(dir.filePath(f));
@@ -113,11 +129,13 @@ int main(int argc, char* argv[]) {
         }
     }
 
-    const int from =
-        qEnvironmentVariableIntValue("PELMORA_BENCH_FROM") ? qEnvironmentVariableIntValue("PELMORA_BENCH_FROM") : 2;
-    const int to =
-        qEnvironmentVariableIntValue("PELMORA_BENCH_TO") ? qEnvironmentVariableIntValue("PELMORA_BENCH_TO") : 4;
     const long base = rss_kb("VmRSS:");
+    const long base_peak = rss_kb("VmHWM:");
+    // From here the peak is the clusters' own (on top of what is resident).
+    QFile clear_refs(QStringLiteral("/proc/self/clear_refs"));
+    if (clear_refs.open(QIODevice::WriteOnly))
+        clear_refs.write("5");
+    clear_refs.close();
     ClusterOptions options;
     options.shortest = from;
     options.longest = to;
@@ -126,6 +144,8 @@ int main(int argc, char* argv[]) {
         const Clusters c = find_clusters(*layer, all, options);
         return QStringLiteral("%1 rows").arg(c.size());
     });
-    std::printf("peak resident %ld MB (%ld MB before the clusters)\n", rss_kb("VmHWM:") / 1024, base / 1024);
+    std::printf("peak resident during the clusters %ld MB (before them: %ld MB resident; loading and the layer "
+                "peaked at %ld MB)\n",
+                rss_kb("VmHWM:") / 1024, base / 1024, base_peak / 1024);
     return 0;
 }

@@ -11,7 +11,7 @@ if [ ! -d "$corpus" ]; then
     python3 "$generator" "$corpus" --words "$words" --seed 1
 fi
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$(nproc)" --target pelmora-cli pelmora-bench >/dev/null
+cmake --build build -j"$(nproc)" --target pelmora-cli pelmora-bench pelmora-analysis-bench >/dev/null
 
 echo "== pelmora-cli lines --count (whole process: start, read, decode, split, build) =="
 /usr/bin/time -f "wall %e s, peak resident %M KB" build/src/pelmora-cli lines --count "$corpus"/*.txt
@@ -21,3 +21,5 @@ echo "== pelmora-cli wordlist =="
 /usr/bin/time -f "wall %e s, peak resident %M KB" build/src/pelmora-cli wordlist -o /dev/null "$corpus"/*.txt
 echo "== in-process timings (pelmora-bench) =="
 QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} build/bench/pelmora-bench "$corpus"
+echo "== speaker-aware analyses (pelmora-analysis-bench: token layer, hits, collocates, clusters 2-4) =="
+/usr/bin/time -f "wall %e s, peak resident %M KB" build/bench/pelmora-analysis-bench "$corpus"
