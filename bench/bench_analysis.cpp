@@ -1,8 +1,9 @@
 // pelmora-analysis-bench: times the speaker-aware analyses on a generated corpus.
-// Usage: pelmora-analysis-bench DIR [TERM [RARE]] [--clusters-only] [--lengths A-B]
+// Usage: pelmora-analysis-bench DIR [TERM [RARE]] [--clusters-only] [--lengths A-B] [--table-mb N]
 //   DIR holds the corpus's .txt files; TERM (default "the") and RARE (default "naïve") are the
 //   terms whose collocates are timed; --clusters-only skips the rest (for the largest corpora);
-//   --lengths sets the cluster lengths (default 2-4).
+//   --lengths sets the cluster lengths (default 2-4); --table-mb the memory a thread's cluster
+//   table may take before n-grams seen once are sifted out (default: the library's).
 
 #include "analysis/analysis_scope.h"
 #include "analysis/clusters.h"
@@ -64,6 +65,7 @@ int main(int argc, char* argv[]) {
     bool only_clusters = false;
     int from = 2;
     int to = 4;
+    ClusterOptions options;
     const QStringList args = QCoreApplication::arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--clusters-only")) {
@@ -72,12 +74,15 @@ int main(int argc, char* argv[]) {
             const QStringList lengths = args[++i].split(QLatin1Char('-'));
             from = lengths.first().toInt();
             to = lengths.last().toInt();
+        } else if (args[i] == QLatin1String("--table-mb") && i + 1 < args.size()) {
+            options.table_bytes = args[++i].toULongLong() << 20;
         } else {
             positional.append(args[i]);
         }
     }
     if (positional.isEmpty()) {
-        std::fprintf(stderr, "Usage: pelmora-analysis-bench DIR [TERM [RARE]] [--clusters-only] [--lengths A-B]\n");
+        std::fprintf(stderr, "Usage: pelmora-analysis-bench DIR [TERM [RARE]] [--clusters-only] [--lengths A-B] "
+                             "[--table-mb N]\n");
         return 2;
     }
     const QString term = positional.value(1, QStringLiteral("the"));
@@ -136,7 +141,6 @@ int main(int argc, char* argv[]) {
     if (clear_refs.open(QIODevice::WriteOnly))
         clear_refs.write("5");
     clear_refs.close();
-    ClusterOptions options;
     options.shortest = from;
     options.longest = to;
     const QByteArray what = QStringLiteral("clusters %1-%2, min 2").arg(from).arg(to).toUtf8();

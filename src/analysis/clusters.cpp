@@ -109,12 +109,15 @@ public:
                 c.cancelled = true;
                 return c;
             }
+            std::size_t total = c.rows_.size();
+            for (const auto& rows : found)
+                total += rows.size();
+            c.rows_.reserve(total);
             for (const auto& rows : found)
                 c.rows_.insert(c.rows_.end(), rows.begin(), rows.end());
         }
         for (int n = options_.longest + 1; n <= kMaxClusterLength + 1; ++n)
             c.first_of_length_[static_cast<std::size_t>(n)] = c.rows_.size();
-        c.rows_.shrink_to_fit();
         sort(c);
         return c;
     }
@@ -209,7 +212,7 @@ private:
         bool over = false;
         for_each_run(n, part, [&](const Occurrence& o) {
             to_table.push(o);
-            over = may_sift && table.size() > options_.table_entries;
+            over = may_sift && table.beyond(options_.table_bytes);
             return !over;
         });
         if (over) {
@@ -243,7 +246,7 @@ private:
             return rows;
         table.for_each([&](const NgramEntry& e) {
             if (e.count >= static_cast<std::uint32_t>(options_.min_frequency))
-                rows.push_back({e.key, e.document, e.token, e.count, e.range});
+                rows.push_back({packed(n) ? e.key : std::uint64_t(e.document) << 32 | e.token, e.count, e.range});
         });
         return rows;
     }
@@ -288,21 +291,19 @@ private:
             const int nb = ranks(b.index, rb);
             return std::lexicographical_compare(ra, ra + na, rb, rb + nb);
         };
-        const auto middle = items.begin() + static_cast<std::ptrdiff_t>(items.size() / 2);
-        if (parts == 2) {
-            run_parts(2, [&](int p) {
-                if (p == 0)
-                    std::sort(items.begin(), middle, less);
-                else
-                    std::sort(middle, items.end(), less);
-            });
-            std::inplace_merge(items.begin(), middle, items.end(), less);
-        } else {
-            std::sort(items.begin(), items.end(), less);
-        }
+        // Two halves side by side, merged straight into the order (no second copy of the items).
+        const auto middle = items.begin() + static_cast<std::ptrdiff_t>(parts == 2 ? items.size() / 2 : items.size());
+        run_parts(parts, [&](int p) {
+            if (p == 0)
+                std::sort(items.begin(), middle, less);
+            else
+                std::sort(middle, items.end(), less);
+        });
         c.order_.resize(items.size());
-        for (std::size_t i = 0; i < items.size(); ++i)
-            c.order_[i] = items[i].index;
+        auto a = items.begin();
+        auto b = middle;
+        for (std::uint32_t& out : c.order_)
+            out = (b != items.end() && (a == middle || less(*b, *a)) ? b++ : a++)->index;
     }
 
     const TokenLayer& layer_;
@@ -330,9 +331,10 @@ int Clusters::forms_at(std::size_t index, const TokenLayer& layer, FormId* out) 
             out[j] = static_cast<FormId>((row.key >> (64 - bits_ * (j + 1))) & field) - 1;
         return n;
     }
-    const DocumentTokens& dt = layer.document(static_cast<int>(row.document));
+    const DocumentTokens& dt = layer.document(static_cast<int>(row.key >> 32));
+    const auto first = static_cast<int>(row.key & 0xffffffffULL);
     for (int j = 0; j < n; ++j)
-        out[j] = dt.form(static_cast<int>(row.token) + j);
+        out[j] = dt.form(first + j);
     return n;
 }
 

@@ -24,14 +24,14 @@ struct ClusterOptions {
     QString word;
     int min_frequency = 2;
     /**
-     * Entries a thread's counting table may hold before the count starts again with the n-grams
-     * seen once sifted out first: exact either way; lower saves memory and costs two more scans.
+     * Memory a thread's counting table may take before the count starts again with the n-grams
+     * seen once sifted out first: exact either way; less memory costs two more scans.
      */
-    std::size_t table_entries = std::size_t(1) << 21;
+    std::size_t table_bytes = std::size_t(128) << 20;
 
     bool operator==(const ClusterOptions& o) const {
         return shortest == o.shortest && longest == o.longest && word == o.word && min_frequency == o.min_frequency &&
-               table_entries == o.table_entries;
+               table_bytes == o.table_bytes;
     }
 };
 
@@ -59,11 +59,9 @@ public:
     std::optional<QString> error;
     bool cancelled = false;
 
-    /** An n-gram as counted: a key of its forms (or their hash when they do not fit) and where it was seen. */
+    /** A counted n-gram: its forms packed in the key, or, when they do not fit, where it occurs. */
     struct Row {
-        std::uint64_t key;
-        std::uint32_t document; // where it was seen last, so that hashed keys can be read back
-        std::uint32_t token;
+        std::uint64_t key; // form ids plus one, the first in the highest bits; or document << 32 | token
         std::uint32_t count;
         std::uint32_t range;
     };

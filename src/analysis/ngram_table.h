@@ -73,6 +73,11 @@ public:
 
     std::size_t size() const { return size_; }
     std::size_t bytes() const { return memory_.bytes(); }
+    /** Whether the table takes, or would take on its next new entry, more than `limit` bytes. */
+    bool beyond(std::size_t limit) const {
+        const bool growing = (size_ + 1) * 10 > (mask_ + 1) * 7;
+        return (growing ? 2 : 1) * bytes() > limit;
+    }
 
     /** Asks for a home slot ahead of add(). */
     void prefetch(std::uint64_t hash) const { __builtin_prefetch(slots_ + home(hash)); }

@@ -113,8 +113,8 @@ void TestClusters::clusters() {
     const Clusters found = find_clusters(*layer, scope, options);
     QVERIFY(!found.error);
     QCOMPARE(rows_of(layer, found), rows);
-    // A table allowed no entries sifts out what is seen once first: the same rows.
-    options.table_entries = 0;
+    // A table allowed no memory sifts out what is seen once first: the same rows.
+    options.table_bytes = 0;
     QCOMPARE(rows_of(layer, find_clusters(*layer, scope, options)), rows);
 }
 
@@ -131,7 +131,7 @@ void TestClusters::hashed_keys() {
     options.longest = 6;
     const QString expected = QStringLiteral("a b c d e|5|3|2; a b c d e f|6|3|2; b c d e f|5|3|2");
     QCOMPARE(rows_of(layer, find_clusters(*layer, scope_of(*layer, {}), options)), expected);
-    options.table_entries = 0;
+    options.table_bytes = 0;
     QCOMPARE(rows_of(layer, find_clusters(*layer, scope_of(*layer, {}), options)), expected);
 }
 
