@@ -59,15 +59,15 @@ public:
     std::optional<QString> error;
     bool cancelled = false;
 
+private:
+    friend class ClusterCounter;
+
     /** A counted n-gram: its forms packed in the key, or, when they do not fit, where it occurs. */
     struct Row {
         std::uint64_t key; // form ids plus one, the first in the highest bits; or document << 32 | token
         std::uint32_t count;
         std::uint32_t range;
     };
-
-private:
-    friend class ClusterCounter;
 
     std::size_t index(int row) const { return order_[static_cast<std::size_t>(row)]; }
     int length_of(std::size_t index) const;
