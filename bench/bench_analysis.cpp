@@ -8,15 +8,18 @@
 #include "analysis/analysis_scope.h"
 #include "analysis/clusters.h"
 #include "analysis/collocates.h"
+#include "analysis/dispersion.h"
+#include "analysis/keywords.h"
+#include "analysis/plot/dispersion_plot.h"
 #include "analysis/term_hits.h"
 #include "analysis/token_layer.h"
 #include "concordance/search_term.h"
 #include "corpus/ingestion.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 
 #include <cstdio>
 
@@ -60,7 +63,11 @@ template <typename F> void timed(const char* what, int runs, F f) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
+    // The plot needs fonts; without a display it draws offscreen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QStringList positional;
     bool only_clusters = false;
     int from = 2;
@@ -132,6 +139,52 @@ int main(int argc, char* argv[]) {
                 return QStringLiteral("%1 rows").arg(c.rows.size());
             });
         }
+    }
+
+    if (!only_clusters) {
+        // The speaker with most tokens against everyone else.
+        std::vector<std::int64_t> speaker_tokens(static_cast<std::size_t>(layer->speaker_names().size()), 0);
+        for_each_turn_in_scope(*layer, all, [&](int, int first, int last, SpeakerId s) {
+            speaker_tokens[static_cast<std::size_t>(s)] += last - first;
+        });
+        const auto top = std::max_element(speaker_tokens.begin() + 1, speaker_tokens.end()) - speaker_tokens.begin();
+        AnalysisScope one_speaker;
+        one_speaker.filter = SpeakerFilter::Only;
+        one_speaker.speakers = QStringList{layer->speaker_name(static_cast<SpeakerId>(top))};
+        const ResolvedScope target = *resolve_scope(*layer, one_speaker, &error);
+        timed("keywords of one speaker against the rest", 3, [&] {
+            const Keywords k = find_keywords(*layer, target, std::nullopt, 3);
+            return QStringLiteral("%1: %2 tokens against %3; %4 keywords")
+                .arg(one_speaker.speakers.first())
+                .arg(k.target_tokens)
+                .arg(k.reference_tokens)
+                .arg(k.rows.size());
+        });
+
+        std::shared_ptr<const Dispersion> dispersion;
+        timed("dispersion of the term by document", 3, [&] {
+            dispersion = std::make_shared<const Dispersion>(
+                find_dispersion(*layer, pattern_for(term, MatchMode::Equals), all, DispersionBy::Document));
+            return QStringLiteral("%1 documents, %2 hits").arg(dispersion->parts.size()).arg(dispersion->hits.size());
+        });
+
+        // The plot of at most 100 documents, laid out and drawn on an image.
+        AnalysisScope hundred;
+        hundred.documents = QStringList();
+        for (int d = 0; d < std::min(100, layer->document_count()); ++d)
+            hundred.documents->append(table->document(d).name());
+        const auto first_hundred = std::make_shared<const Dispersion>(
+            find_dispersion(*layer, pattern_for(term, MatchMode::Equals), *resolve_scope(*layer, hundred, &error),
+                            DispersionBy::Document));
+        timed("dispersion plot drawn", 5, [&] {
+            const DispersionPlot plot(layer, first_hundred, term);
+            const QImage image = plot_image(plot);
+            return QStringLiteral("%1 rows, %2 ticks, %3x%4 px")
+                .arg(first_hundred->parts.size())
+                .arg(first_hundred->hits.size())
+                .arg(image.width())
+                .arg(image.height());
+        });
     }
 
     const long base = rss_kb("VmRSS:");

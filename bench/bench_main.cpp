@@ -1,5 +1,7 @@
 // pelmora-bench: times the work behind the window's commands on a generated corpus.
 // Usage: pelmora-bench DIR   (DIR holds the corpus's .txt files)
+//        pelmora-bench --long-line [CHARS]      one-line transcript against the same with breaks
+//        pelmora-bench --project-memory [LINES] memory of reading a project of empty lines
 
 #include "app/main_window.h"
 #include "concordance/engine.h"
@@ -14,6 +16,7 @@
 #include "wordlist/word_list_model.h"
 
 #include <QApplication>
+#include <QCborStreamWriter>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -92,12 +95,138 @@ void window_responsiveness(const LineTable::Ptr& table) {
     window.hide();
 }
 
+// A transcript of about `bytes` characters in turns of 5 to 40 words, most opened by a code.
+QStringList turns_of(qint64 bytes) {
+    static const char* const words[] = {"the", "of",  "and", "to", "a",    "in",   "that",  "is",    "it",   "you",
+                                        "was", "for", "on",  "be", "walk", "said", "école", "naïve", "time", "people"};
+    QStringList turns;
+    quint32 seed = 1;
+    auto next = [&seed](quint32 n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    qint64 size = 0;
+    while (size < bytes) {
+        QString turn;
+        if (next(20) != 0)
+            turn = QStringLiteral("[S%1] ").arg(next(12) + 1, 2, 10, QLatin1Char('0'));
+        const quint32 n = 5 + next(36);
+        for (quint32 w = 0; w < n; ++w) {
+            if (w > 0)
+                turn += QLatin1Char(' ');
+            turn += QString::fromUtf8(words[next(sizeof words / sizeof *words)]);
+        }
+        size += turn.size() + 1;
+        turns.append(turn);
+    }
+    return turns;
+}
+
+double best_of_three(const LineTable::Ptr& table, const QString& pattern, const Scope& scope, int* rows) {
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        const ConcordanceOutcome out = run_concordance(table, pattern, scope);
+        best = std::min(best, out.seconds);
+        *rows = out.result->row_count();
+    }
+    return best;
+}
+
+// The concordance must cost the same per character whether a transcript has line breaks or not.
+int long_line(qint64 bytes) {
+    const QStringList turns = turns_of(bytes);
+    const QString lines = turns.join(QLatin1Char('\n'));
+    const QString one = turns.join(QLatin1Char(' '));
+    auto table_of = [](const QString& text) {
+        return LineTable::empty()->with_document(
+            build_document(QStringLiteral("doc"), split_file_lines(text), CodePattern::File));
+    };
+    const LineTable::Ptr with_breaks = table_of(lines);
+    const LineTable::Ptr one_line = table_of(one);
+    struct Search {
+        const char* name;
+        QString pattern;
+        Scope scope;
+    };
+    const std::vector<Search> searches{
+        {"'the'", QStringLiteral("\\bthe\\b"), Scope::all()},
+        {"'école'", QStringLiteral("\\bécole\\b"), Scope::all()},
+        // The one line holds every code, so all of it is in this scope, and only its S03 rows are kept.
+        {"'the', speaker S03", QStringLiteral("\\bthe\\b"), Scope::of_speakers({QStringLiteral("S03")})},
+    };
+    std::printf("concordance of a %.1f MB transcript: %d lines, then the same text as one line\n", one.size() / 1e6,
+                with_breaks->row_count());
+    for (const Search& s : searches) {
+        int rows_lines = 0, rows_one = 0;
+        const double t_lines = best_of_three(with_breaks, s.pattern, s.scope, &rows_lines);
+        const double t_one = best_of_three(one_line, s.pattern, s.scope, &rows_one);
+        std::printf("  %s lines %7.3f s (%d rows)   one line %7.3f s (%d rows)   ratio %.2f\n",
+                    QStringLiteral("%1").arg(QString::fromUtf8(s.name), -20).toUtf8().constData(), t_lines, rows_lines,
+                    t_one, rows_one, t_one / t_lines);
+    }
+    return 0;
+}
+
+// Reading a project of many empty lines: its memory must stay near the file's size plus the line
+// table that it builds. The file is written piece by piece, so that writing costs no memory.
+int project_memory(qint64 lines) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("empty-lines.pmr"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return 1;
+        QCborStreamWriter w(&file);
+        w.append(QCborKnownTags::Signature);
+        w.startMap(1);
+        w.append(QLatin1String("combined_files_lines"));
+        w.startArray(1);
+        w.startArray(4);
+        w.append(QLatin1String("doc"));
+        w.startArray(0);
+        w.endArray();
+        w.startArray(static_cast<quint64>(lines));
+        for (qint64 i = 0; i < lines; ++i)
+            w.append(QLatin1String(""));
+        w.endArray();
+        w.startArray(static_cast<quint64>(lines));
+        for (qint64 i = 0; i < lines; ++i)
+            w.appendNull();
+        w.endArray();
+        w.endArray();
+        w.endArray();
+        w.endMap();
+    }
+    const double file_mb = QFileInfo(path).size() / 1048576.0;
+    const long before = rss_kb("VmHWM:");
+    QElapsedTimer t;
+    t.start();
+    ProjectRecord record;
+    QString error;
+    const bool ok = read_project(path, &record, &error);
+    const double peak_mb = (rss_kb("VmHWM:") - before) / 1024.0;
+    // Per line the table keeps its start, end, speaker offset and speaker: four 32-bit numbers.
+    const double table_mb = lines * 16 / 1048576.0;
+    std::printf("project of %lld empty lines, %.1f MB: read in %.2f s, %s; peak memory %.0f MB = %.2f x the file "
+                "+ the %.0f MB line table\n",
+                static_cast<long long>(lines), file_mb, seconds(t),
+                ok ? qPrintable(QStringLiteral("%1 rows").arg(record.combined_files_lines->row_count()))
+                   : qPrintable(error),
+                peak_mb, (peak_mb - table_mb) / file_mb, table_mb);
+    return ok ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    const QString mode = argc >= 2 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (mode == QLatin1String("--long-line"))
+        return long_line(argc >= 3 ? QByteArray(argv[2]).toLongLong() : 8000000);
+    if (mode == QLatin1String("--project-memory"))
+        return project_memory(argc >= 3 ? QByteArray(argv[2]).toLongLong() : 50000000);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: pelmora-bench DIR\n");
+        std::fprintf(stderr, "usage: pelmora-bench DIR | --long-line [CHARS] | --project-memory [LINES]\n");
         return 2;
     }
     QStringList paths;

@@ -21,5 +21,9 @@ echo "== pelmora-cli wordlist =="
 /usr/bin/time -f "wall %e s, peak resident %M KB" build/src/pelmora-cli wordlist -o /dev/null "$corpus"/*.txt
 echo "== in-process timings (pelmora-bench) =="
 QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} build/bench/pelmora-bench "$corpus"
+echo "== an 8 MB transcript without line breaks against the same with them =="
+QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} build/bench/pelmora-bench --long-line 8000000
+echo "== reading a project of 50 million empty lines (100 MB) =="
+QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} build/bench/pelmora-bench --project-memory 50000000
 echo "== speaker-aware analyses (pelmora-analysis-bench: token layer, hits, collocates, clusters 2-4) =="
 /usr/bin/time -f "wall %e s, peak resident %M KB" build/bench/pelmora-analysis-bench "$corpus"

@@ -1,11 +1,15 @@
 // pelmora-cli: the window's computations without the window, for scripts and checks.
 
 #include "app/cli_commands.h"
+#include "app/cli_output.h"
 #include "app/cli_project.h"
 #include "corpus/ingestion.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
+
+#include <memory>
 
 using namespace pelmora;
 
@@ -35,6 +39,24 @@ Commands:
   fileview --doc NAME
       Print lines=N, words=N and speakers=[...] (sorted), each on its own line,
       then the document's text.
+  keywords [--docs a,b] [--speakers A,B | --except-speakers A,B]
+           [--ref-docs a,b] [--ref-speakers A,B | --ref-except-speakers A,B]
+           [--min N] [--speaker-map FILE] [-o FILE]
+      Write the keywords of the target (the scope of --docs and --speakers or
+      --except-speakers) against the reference (the scope of the --ref-* options,
+      a part not given meaning all; with no --ref-* option, every token not in the
+      target) as CSV: Word, Freq T, Freq R, Per 1,000 T, Per 1,000 R, LL, Log Ratio,
+      Sign. A row needs LL >= 3.84 and at least N occurrences (default 3) on the side
+      it is key for; positive keywords come first, each sign by LL descending. Scopes
+      that overlap are allowed and noted on stderr; a side without tokens is an error.
+  dispersion --term T [--multi] [--match equals|starts|ends|anywhere]
+             [--by document|speaker] [--docs a,b] [--speakers A,B | --except-speakers A,B]
+             [--speaker-map FILE] [--plot FILE.svg|FILE.png] [-o FILE]
+      Write how the hits of the term (read as by concordance) spread over the
+      documents of the scope, or its speakers with --by speaker, as CSV: Document,
+      Tokens, Hits, Per 1,000, Positions (or Speaker, Tokens, Hits, Per 1,000), an
+      empty record, then Range, DP and DPnorm. --plot also draws the dispersion plot
+      (one bar per part with a tick at each hit) as SVG or PNG, by the file's suffix.
   collocates --term T [--multi] [--match equals|starts|ends|anywhere]
              [--span L,R] [--across-turns] [--min N] [--docs a,b]
              [--speakers A,B | --except-speakers A,B] [--speaker-map FILE] [-o FILE]
@@ -65,14 +87,13 @@ Options for every command:
   -h, --help          show this help
   --version           show the version
 
-Options of the analysis commands (collocates, clusters):
+Options of the analysis commands (keywords, dispersion, collocates, clusters):
   --docs a,b                 only these documents (default: all)
   --speakers A,B             only these speakers, by their mapped names
   --except-speakers A,B      every speaker but these (the text before a document's
                              first speaker tag, speaker None, stays in)
   --speaker-map FILE         CSV of code,speaker: an alias, or an empty speaker for
                              an annotation tag that changes no speaker
-The totals and the seconds go to stderr.
 
 Every option that takes a value also takes it as --option=value. A name in --docs or
 --speakers that is not loaded ends the command with a message and exit status 1, as do
@@ -85,6 +106,8 @@ Examples:
   pelmora-cli concordance --term walk --match starts samples/*.txt
   pelmora-cli wordlist --freq --speakers INT samples/*.txt -o words.csv
   pelmora-cli fileview --doc interview_rosa samples/*.txt
+  pelmora-cli keywords --speakers INT samples/*.txt
+  pelmora-cli dispersion --term walk --plot walk.png samples/*.txt -o walk.csv
   pelmora-cli collocates --term precedent --span 4,4 samples/*.txt
   pelmora-cli clusters --n 2-4 --speakers INT samples/*.txt -o clusters.csv
   pelmora-cli project my-work.pmr
@@ -120,10 +143,11 @@ LineTable::Ptr load(const QStringList& sources) {
         const int eq = paste_arg.indexOf(QLatin1Char('='));
         if (eq < 0)
             cli_fail(QStringLiteral("--paste takes NAME=FILE"));
-        QFile file(paste_arg.mid(eq + 1));
-        if (!file.open(QIODevice::ReadOnly))
-            cli_fail(QStringLiteral("Could not read the file %1: %2").arg(file.fileName(), file.errorString()), 2);
-        if (!apply(load_pasted(table, names, paste_arg.left(eq), decode_utf8(file.readAll()))))
+        QByteArray bytes;
+        QString error;
+        if (!read_transcript_bytes(paste_arg.mid(eq + 1), &bytes, &error))
+            cli_fail(error, 2);
+        if (!apply(load_pasted(table, names, paste_arg.left(eq), decode_utf8(bytes))))
             return nullptr;
     }
     if (!flush())
@@ -137,19 +161,41 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"lines", run_lines},       {"concordance", run_concordance}, {"wordlist", run_wordlist},
-    {"fileview", run_fileview}, {"collocates", run_collocates},   {"clusters", run_clusters},
+    {"lines", run_lines},           {"concordance", run_concordance}, {"wordlist", run_wordlist},
+    {"fileview", run_fileview},     {"keywords", run_keywords},       {"dispersion", run_dispersion},
+    {"collocates", run_collocates}, {"clusters", run_clusters},
 };
+
+// Drawing a plot needs fonts, which need a QGuiApplication; without a display it draws offscreen.
+bool wants_drawing(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "--plot") == 0 || qstrncmp(argv[i], "--plot=", 7) == 0)
+            return true;
+    return false;
+}
 
 } // namespace
 
 int main(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
+    std::unique_ptr<QCoreApplication> app;
+    if (wants_drawing(argc, argv)) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     const CliArgs a = parse_cli_args(QCoreApplication::arguments(), kUsage);
     if (a.command == QLatin1String("project")) {
         if (a.sources.size() != 1 || !a.sources.first().startsWith(QLatin1String("f:")))
             cli_fail(QStringLiteral("project takes one project file"));
-        return run_project_command(a.sources.first().mid(2), a.has(QStringLiteral("full")));
+        CliOutput output(a.value(QStringLiteral("o")));
+        const int status =
+            run_project_command(a.sources.first().mid(2), a.has(QStringLiteral("full")), output.device());
+        if (status == 0)
+            output.commit();
+        return status;
     }
     for (const Command& command : kCommands) {
         if (a.command != QLatin1String(command.name))

@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-int run_project_command(const QString& path, bool full) {
+int run_project_command(const QString& path, bool full, QIODevice* out) {
     pelmora::ProjectRecord record;
     QString error;
     if (!pelmora::read_project(path, &record, &error)) {
@@ -15,10 +15,8 @@ int run_project_command(const QString& path, bool full) {
                      error.toLocal8Bit().constData());
         return 1;
     }
-    QFile out;
-    if (!out.open(stdout, QIODevice::WriteOnly) || out.write(pelmora::project_to_json(record, full)) < 0 ||
-        !out.flush()) {
-        std::fprintf(stderr, "Could not write the output: %s\n", out.errorString().toLocal8Bit().constData());
+    if (!pelmora::write_project_json(record, full, out)) {
+        std::fprintf(stderr, "Could not write the output: %s\n", out->errorString().toLocal8Bit().constData());
         return 1;
     }
     return 0;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontDatabase>
+#include <QShortcut>
 #include <QStandardItemModel>
 
 // The pictures live in a static library, whose resources must be registered by hand.
@@ -34,6 +35,10 @@ Main::Main(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
         ui_font.setItalic(false);
         toolBar->setFont(ui_font);
     }
+
+    // Ctrl+F on the File View page finds text in the shown document.
+    auto* find = new QShortcut(QKeySequence::Find, tab_7, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, label_text_FileView, &FileViewText::open_find);
 
     // Busy indicators are the last children of their pages, so they lie above everything else.
     concordance_loader = new SpinnerWidget(tab_5);
@@ -129,6 +134,12 @@ void Main::set_up_shortcuts() {
     listview_files_conc->addAction(actionDelete);
     listview_files_conc_merged->addAction(actionDelete_Merge);
     listview_speaker_code_merged->addAction(actionDelete_Merge);
+
+    // Escape stops whatever is still searching; each indicator's Cancel stops its own page's job.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &Main::cancel_running_jobs);
+    for (SpinnerWidget* loader : {concordance_loader, wordlist_loader, file_view_loader})
+        connect(loader, &SpinnerWidget::cancel_requested, this, [this, loader] { cancel_page_job(loader); });
 }
 
 void Main::display_info_box(const QString& message) {

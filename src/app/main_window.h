@@ -2,6 +2,7 @@
 
 #include "app/dialogs.h"
 #include "concordance/search_term.h"
+#include "corpus/cancel.h"
 #include "corpus/line_table.h"
 #include "corpus/selection.h"
 #include "jobs/worker.h"
@@ -12,6 +13,7 @@
 #include <QThread>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -82,7 +84,10 @@ public:
     // Jobs (jobs/main_jobs.cpp).
     void invoke_loader(SpinnerWidget* loader, QWidget* target);
     void hide_loader(SpinnerWidget* loader);
+    /** Supersedes a kind's job: it is asked to stop, its result is dropped, its thread ends on its own. */
     void stop_thread(QPointer<QThread>& thread);
+    /** Stops every job that is still working, as Escape and the indicators' Cancel buttons ask. */
+    void cancel_running_jobs();
 
     // Concordance (concordance/main_concordance.cpp).
     QString word_in();
@@ -131,6 +136,10 @@ public:
     int define_search_space(const QString& label, const pelmora::Selection& files, const pelmora::Selection& speakers);
     void restore_tables(QAbstractItemModel* model);
 
+signals:
+    /** The user asked running jobs to stop (Escape, a Cancel button, closing the window). */
+    void cancel_requested();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -140,6 +149,18 @@ private:
     struct JobEnd {
         bool flash = false;
         bool delete_after_result = false;
+        bool cancellable = false; // the indicator offers Cancel
+        // A new command of the kind stops a running job and drops its result. Transfers, exports
+        // and saves are not searches: each one asked for is carried out and reports.
+        bool latest_wins = false;
+    };
+    /** Connects a job's result signals; `current` says whether the job is still the latest of its kind. */
+    using Wiring = std::function<void(Worker*, const std::function<bool()>& current)>;
+    /** What the window knows of a kind's latest job. */
+    struct KindState {
+        int generation = 0; // bumped whenever a job of the kind is started, superseded or cancelled
+        bool running = false;
+        std::shared_ptr<pelmora::CancelFlag> cancel;
     };
     /**
      * The job pattern shared by every kind: stop the kind's previous job, show the indicator over
@@ -148,7 +169,15 @@ private:
      */
     Worker* start_job(QPointer<QThread>& thread_slot, QPointer<Worker>& worker_field,
                       const std::function<JobInputs()>& make_inputs, void (Worker::*method)(), SpinnerWidget* loader,
-                      QWidget* cover, JobEnd end, const std::function<void(Worker*)>& wire);
+                      QWidget* cover, JobEnd end, const Wiring& wire);
+    KindState& kind_state(const QPointer<QThread>& thread_slot);
+    void supersede(QPointer<QThread>& thread_slot);
+    /** True while the kind's job that is running now is the latest; applying its result marks it done. */
+    std::function<bool()> result_gate(QPointer<QThread>& thread_slot);
+    /** Stops the kind's job if it is still working; false when there was none. */
+    bool cancel_job(QPointer<QThread>& thread_slot, SpinnerWidget* loader);
+    /** Cancels the job whose indicator this is, and resets its page saying so. */
+    void cancel_page_job(SpinnerWidget* loader);
     /** The export pattern: ask for a path, then write what `view` shows in a job of the given slot. */
     void start_export(QPointer<QThread>& thread_slot, QPointer<Worker>& worker_field, QAbstractItemView* view,
                       SpinnerWidget* loader, void (Worker::*method)(), bool flag);
@@ -166,4 +195,9 @@ private:
     void set_up_shortcuts();
 
     std::unique_ptr<Dialogs> dialogs_;
+    std::map<const QPointer<QThread>*, KindState> kinds_;
+    // Threads and job objects that were started, until the window ends; each deletes itself sooner.
+    std::vector<QPointer<QThread>> retired_threads_;
+    std::vector<QPointer<Worker>> retired_workers_;
+    bool closing_ = false;
 };

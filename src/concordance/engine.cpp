@@ -7,6 +7,9 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <atomic>
+#include <exception>
+#include <limits>
 #include <thread>
 
 namespace pelmora {
@@ -23,12 +26,23 @@ struct Chunk {
     std::vector<RowSpan> spans;
     std::vector<Hit> hits;
     std::vector<QString> speakers;
+    int gave_up_document = -1; // the line on which the pattern engine gave up, if it did
+    int gave_up_line = -1;
+};
+
+// Chunks scan in table order; once one gives up, the chunks after it need not go on, since its
+// line comes first.
+struct Stop {
+    const CancelFlag* cancel;
+    std::atomic<int> first_gave_up{std::numeric_limits<int>::max()};
+
+    bool now(int chunk) const { return cancelled(cancel) || first_gave_up.load(std::memory_order_relaxed) < chunk; }
 };
 
 class Scanner {
 public:
-    Scanner(const LineTable& table, const QString& pattern, const Scope& scope, Chunk* chunk)
-        : table_(table), re_(pattern, kOptions), chunk_(chunk) {
+    Scanner(const LineTable& table, const QString& pattern, const Scope& scope, Chunk* chunk, int index, Stop* stop)
+        : table_(table), re_(pattern, kOptions), chunk_(chunk), index_(index), stop_(stop) {
         re_.optimize();
         if (scope.has_speakers())
             wanted_ = QSet<QString>(scope.speakers->begin(), scope.speakers->end());
@@ -38,42 +52,84 @@ public:
     void run() {
         for (const RowSpan& span : chunk_->spans) {
             const Document& doc = table_.document(span.document);
-            for (int i = span.first; i < span.last; ++i)
-                scan_line(doc, span.document, i);
+            for (int i = span.first; i < span.last; ++i) {
+                if (stop_->now(index_))
+                    return;
+                if (!scan_line(doc, span.document, i)) {
+                    chunk_->gave_up_document = span.document;
+                    chunk_->gave_up_line = i;
+                    int first = stop_->first_gave_up.load();
+                    while (index_ < first && !stop_->first_gave_up.compare_exchange_weak(first, index_)) {
+                    }
+                    return;
+                }
+            }
         }
     }
 
 private:
-    void scan_line(const Document& doc, int d, int i) {
+    // False when the pattern engine gave up on the line.
+    bool scan_line(const Document& doc, int d, int i) {
         const QStringRef line = doc.line(i);
         QRegularExpressionMatchIterator it = re_.globalMatch(line);
+        bool started = false;
+        int end = -1, start = -1;
         while (it.hasNext()) {
+            if (stop_->now(index_))
+                return true;
             const QRegularExpressionMatch m = it.next();
-            const int start = m.capturedStart();
-            const int end = m.capturedEnd();
-            const std::int32_t speaker = attribute(doc, i, line, start);
+            start = m.capturedStart();
+            end = m.capturedEnd();
+            if (!started) {
+                start_line(doc, i, line);
+                started = true;
+            }
+            const std::int32_t speaker = attribute(doc, i, start);
             if (check_speaker_ && (speaker < 0 || !wanted_.contains(speaker_text(speaker))))
                 continue;
             chunk_->hits.push_back({d, i, start, end, speaker});
         }
+        // Qt reports a match limit, a depth limit or a full stack only by an invalid iterator. It
+        // also ends invalid, harmlessly, after an empty match at the end of the line, having
+        // tried the next match past the end.
+        return it.isValid() || (start == end && end == line.size());
     }
 
-    std::int32_t attribute(const Document& doc, int i, const QStringRef& line, int start) {
-        const QStringView before(line.constData(), start);
+    // The left context of a match is the previous line and a blank, if that line is not empty,
+    // then the line up to the match; its codes are read once per line as the matches move on.
+    void start_line(const Document& doc, int i, const QStringRef& line) {
         const auto pre = doc.pre_line(i);
-        QString code;
-        bool found;
-        if (pre && !pre->isEmpty())
-            found = last_file_code(QString(pre->toString() + QLatin1Char(' ')), before, &code);
-        else
-            found = last_file_code({}, before, &code);
-        if (found)
-            return intern(code);
-        if (i == 0)
-            return -1;
-        // The line above carries its document's speaker down.
-        const CodeId last = *(doc.speakers_end(i - 1) - 1);
-        return last == kNullSpeaker ? -1 : intern(doc.code(last));
+        head_.clear();
+        if (pre && !pre->isEmpty()) {
+            head_ += *pre;
+            head_ += QLatin1Char(' ');
+        }
+        codes_.start(head_, line);
+        code_id_ = -1;
+        code_found_ = 0;
+        above_known_ = false;
+    }
+
+    std::int32_t attribute(const Document& doc, int i, int start) {
+        codes_.advance_to(start);
+        if (codes_.found() > 0) {
+            if (codes_.found() != code_found_) {
+                code_found_ = codes_.found();
+                code_id_ = intern(codes_.code());
+            }
+            return code_id_;
+        }
+        if (!above_known_) {
+            above_known_ = true;
+            above_id_ = -1;
+            // The line above carries its document's speaker down.
+            if (i > 0) {
+                const CodeId last = *(doc.speakers_end(i - 1) - 1);
+                if (last != kNullSpeaker)
+                    above_id_ = intern(doc.code(last));
+            }
+        }
+        return above_id_;
     }
 
     std::int32_t intern(const QString& code) {
@@ -91,9 +147,19 @@ private:
     const LineTable& table_;
     QRegularExpression re_;
     Chunk* chunk_;
+    const int index_;
+    Stop* stop_;
     QHash<QString, std::int32_t> pool_;
     QSet<QString> wanted_;
     bool check_speaker_ = false;
+
+    // Per line: the codes read so far, and the speakers they and the line above give.
+    QString head_;
+    LastFileCode codes_;
+    int code_found_ = 0;
+    std::int32_t code_id_ = -1;
+    bool above_known_ = false;
+    std::int32_t above_id_ = -1;
 };
 
 // Splits the spans into `parts` runs of about equal row counts, keeping table order.
@@ -120,7 +186,8 @@ std::vector<std::vector<RowSpan>> split_spans(const std::vector<RowSpan>& spans,
 
 } // namespace
 
-ConcordanceOutcome run_concordance(const LineTable::Ptr& table, const QString& pattern, const Scope& scope) {
+ConcordanceOutcome run_concordance(const LineTable::Ptr& table, const QString& pattern, const Scope& scope,
+                                   const CancelFlag* cancel) {
     QElapsedTimer timer;
     timer.start();
     ConcordanceOutcome outcome;
@@ -151,12 +218,39 @@ ConcordanceOutcome run_concordance(const LineTable::Ptr& table, const QString& p
     for (int p = 0; p < parts; ++p)
         chunks[static_cast<std::size_t>(p)].spans = split[static_cast<std::size_t>(p)];
 
+    Stop stop{cancel};
+    // An exception (running out of memory) reaches the caller as if there were one thread.
+    std::vector<std::exception_ptr> failures(static_cast<std::size_t>(parts));
+    auto scan = [&](int p) {
+        try {
+            Scanner(*table, pattern, scope, &chunks[static_cast<std::size_t>(p)], p, &stop).run();
+        } catch (...) {
+            failures[static_cast<std::size_t>(p)] = std::current_exception();
+        }
+    };
     std::vector<std::thread> threads;
     for (int p = 1; p < parts; ++p)
-        threads.emplace_back([&, p] { Scanner(*table, pattern, scope, &chunks[static_cast<std::size_t>(p)]).run(); });
-    Scanner(*table, pattern, scope, &chunks[0]).run();
+        threads.emplace_back(scan, p);
+    scan(0);
     for (auto& t : threads)
         t.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+    if (cancelled(cancel)) {
+        outcome.cancelled = true;
+        outcome.seconds = timer.nsecsElapsed() / 1e9;
+        return outcome;
+    }
+    for (const Chunk& c : chunks)
+        if (c.gave_up_line >= 0) {
+            outcome.error = QStringLiteral("The search gave up on line %1 of %2: the pattern is too complex for this "
+                                           "line. Please try a simpler pattern.")
+                                .arg(c.gave_up_line + 1)
+                                .arg(table->document(c.gave_up_document).name());
+            outcome.seconds = timer.nsecsElapsed() / 1e9;
+            return outcome;
+        }
 
     // Merge in order, renumbering each chunk's speakers into one pool.
     std::size_t total = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "concordance/result_rows.h"
+#include "corpus/cancel.h"
 #include "corpus/line_table.h"
 
 #include <QString>
@@ -11,8 +12,9 @@
 namespace pelmora {
 
 struct ConcordanceOutcome {
-    std::shared_ptr<const Concordance> result; // null when the pattern does not compile
-    std::optional<QString> error;              // why the search could not run
+    std::shared_ptr<const Concordance> result; // null on an error and when cancelled
+    std::optional<QString> error;              // why the search could not run or finish
+    bool cancelled = false;                    // stopped by the cancel flag
     double seconds = 0;                        // filter, scan and rows, on the calling thread
 };
 
@@ -21,7 +23,13 @@ struct ConcordanceOutcome {
  * lines in scope, in table order. Each match is attributed to the last speaker code before it
  * in its left context, else to the speaker list of the line above it in its document, else to
  * the null entry; a speaker scope keeps only the matches attributed to one of its codes.
+ *
+ * Fails with a message when the pattern does not compile, and when the pattern engine gives up
+ * on a line (its match, depth or stack limit): the message names the first such line, so that
+ * no match is lost without a word. `cancel` is looked at between lines and between matches; a
+ * single attempt inside the pattern engine cannot be interrupted, but its match limit bounds it.
  */
-ConcordanceOutcome run_concordance(const LineTable::Ptr& table, const QString& pattern, const Scope& scope);
+ConcordanceOutcome run_concordance(const LineTable::Ptr& table, const QString& pattern, const Scope& scope,
+                                   const CancelFlag* cancel = nullptr);
 
 } // namespace pelmora

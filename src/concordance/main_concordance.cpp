@@ -158,8 +158,16 @@ void Main::populate_table(const QString& pattern, const pelmora::LineTable::Ptr&
             in.speaker_names_to_search = speakers;
             return in;
         },
-        &Worker::process_concordance_results, concordance_loader, table_results_concordance, {},
-        [this](Worker* w) { connect(w, &Worker::conc_attributes, this, &Main::update_concordance_screen); });
+        &Worker::process_concordance_results, concordance_loader, table_results_concordance, {false, false, true, true},
+        [this](Worker* w, const std::function<bool()>& current) {
+            connect(w, &Worker::conc_attributes, this,
+                    [this, current](int count, double seconds, QAbstractItemModel* model) {
+                        if (current())
+                            update_concordance_screen(count, seconds, model);
+                        else
+                            delete model;
+                    });
+        });
 }
 
 void Main::update_concordance_screen(int count, double seconds, QAbstractItemModel* model) {

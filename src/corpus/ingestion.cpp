@@ -1,11 +1,15 @@
 #include "corpus/ingestion.h"
 
+#include "corpus/file_names.h"
+#include "corpus/regular_file.h"
+
 #include <QFile>
-#include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
 #include <atomic>
+#include <new>
+#include <stdexcept>
 #include <thread>
 
 namespace pelmora {
@@ -115,11 +119,11 @@ std::vector<QStringView> split_pasted_lines(const QString& text) {
 QString document_name_from_path(const QString& path) {
     const QString base = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
     const int dot = base.indexOf(QLatin1Char('.'));
-    return dot < 0 ? base : base.left(dot);
+    return shown_file_name(dot < 0 ? base : base.left(dot));
 }
 
 std::shared_ptr<const Document> build_document(const QString& name, const std::vector<QStringView>& lines,
-                                               CodePattern pattern) {
+                                               CodePattern pattern, const CancelFlag* cancel) {
     Document::Builder builder(name);
     qsizetype chars = 0;
     for (const QStringView line : lines)
@@ -128,6 +132,8 @@ std::shared_ptr<const Document> build_document(const QString& name, const std::v
     std::optional<QString> last_code;
     std::vector<std::optional<QString>> speakers;
     for (const QStringView raw : lines) {
+        if (cancelled(cancel))
+            return nullptr;
         const QStringView line = raw.trimmed();
         speakers.clear();
         // Most lines have no bracket at all; skip the scan for them.
@@ -150,26 +156,81 @@ QString duplicate_message(const QString& name) {
            QStringLiteral(" alrady exists in corpus. Please rename it or upload another file");
 }
 
-std::shared_ptr<const Document> read_transcript(const QString& path, const QString& name, QString* error) {
-    if (QFileInfo(path).isDir()) {
-        *error = QStringLiteral("Could not read the file %1: it is a folder.").arg(path);
-        return nullptr;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("Could not read the file %1: %2").arg(path, file.errorString());
-        return nullptr;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        *error = QStringLiteral("Could not read the file %1: %2").arg(path, file.errorString());
-        return nullptr;
-    }
-    const QString text = decode_utf8(bytes);
-    return build_document(name, split_file_lines(text), CodePattern::File);
+namespace {
+
+// Sizes in the refusal: binary gigabytes, with as many decimals as it takes to tell the file's
+// size from the limit.
+QString size_text(qint64 bytes, int decimals) {
+    return QString::number(bytes / double(qint64(1) << 30), 'f', decimals) + QStringLiteral(" GB");
 }
 
-LoadOutcome load_files(const LineTable::Ptr& table, const QStringList& existing_names, const QStringList& paths) {
+QString too_large_reason(qint64 bytes) {
+    int decimals = 1;
+    while (decimals < 3 && size_text(bytes, decimals) == size_text(kMaxTranscriptBytes, decimals))
+        ++decimals;
+    return QStringLiteral("it is too large (%1; the limit is %2).")
+        .arg(size_text(bytes, decimals), size_text(kMaxTranscriptBytes, decimals));
+}
+
+QString out_of_memory_message(const QString& path) {
+    return QStringLiteral("Could not read the file %1: there is not enough memory to load it.")
+        .arg(shown_file_name(path));
+}
+
+} // namespace
+
+bool read_transcript_bytes(const QString& path, QByteArray* bytes, QString* error, const CancelFlag* cancel) {
+    FileBytes file;
+    try {
+        file = read_regular_file(path, kMaxTranscriptBytes, {}, cancel);
+    } catch (const std::bad_alloc&) {
+        *error = out_of_memory_message(path);
+        return false;
+    }
+    QString reason;
+    switch (file.status) {
+    case FileRead::Done:
+        *bytes = std::move(file.bytes);
+        return true;
+    case FileRead::Cancelled:
+        return false;
+    case FileRead::Folder:
+        reason = QStringLiteral("it is a folder.");
+        break;
+    case FileRead::NotRegular:
+        reason = QStringLiteral("it is not a regular file.");
+        break;
+    case FileRead::TooLarge:
+        reason = too_large_reason(file.size);
+        break;
+    case FileRead::Failed:
+    case FileRead::WrongStart:
+        reason = file.error;
+        break;
+    }
+    *error = QStringLiteral("Could not read the file %1: %2").arg(shown_file_name(path), reason);
+    return false;
+}
+
+std::shared_ptr<const Document> read_transcript(const QString& path, const QString& name, QString* error,
+                                                const CancelFlag* cancel) {
+    // Runs on helper threads too, where an exception would end the process.
+    try {
+        QByteArray bytes;
+        if (!read_transcript_bytes(path, &bytes, error, cancel))
+            return nullptr;
+        const QString text = decode_utf8(bytes);
+        bytes.clear();
+        return build_document(name, split_file_lines(text), CodePattern::File, cancel);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    *error = out_of_memory_message(path);
+    return nullptr;
+}
+
+LoadOutcome load_files(const LineTable::Ptr& table, const QStringList& existing_names, const QStringList& paths,
+                       const CancelFlag* cancel) {
     LoadOutcome outcome{table, {}, std::nullopt};
 
     // The batch ends at the first duplicate name; only the files before it are read.
@@ -192,9 +253,9 @@ LoadOutcome load_files(const LineTable::Ptr& table, const QStringList& existing_
     std::vector<QString> errors(static_cast<std::size_t>(limit));
     std::atomic<int> next{0};
     auto work = [&] {
-        for (int i = next++; i < limit; i = next++)
+        for (int i = next++; i < limit && !cancelled(cancel); i = next++)
             docs[static_cast<std::size_t>(i)] =
-                read_transcript(paths[i], names[i], &errors[static_cast<std::size_t>(i)]);
+                read_transcript(paths[i], names[i], &errors[static_cast<std::size_t>(i)], cancel);
     };
     const unsigned helpers = limit > 1 ? std::min(std::max(std::thread::hardware_concurrency(), 1u), 4u) - 1 : 0;
     std::vector<std::thread> threads;
@@ -203,6 +264,8 @@ LoadOutcome load_files(const LineTable::Ptr& table, const QStringList& existing_
     work();
     for (auto& t : threads)
         t.join();
+    if (cancelled(cancel))
+        return {table, {}, std::nullopt, true};
 
     std::vector<std::shared_ptr<const Document>> added;
     for (int i = 0; i < limit; ++i) {
@@ -225,11 +288,18 @@ LoadOutcome load_files(const LineTable::Ptr& table, const QStringList& existing_
 }
 
 LoadOutcome load_pasted(const LineTable::Ptr& table, const QStringList& existing_names, const QString& name,
-                        const QString& text) {
+                        const QString& text, const CancelFlag* cancel) {
     if (existing_names.contains(name))
         return {table, {}, duplicate_message(name)};
-    auto doc = build_document(name, split_pasted_lines(text), CodePattern::Pasted);
-    return {table->with_document(std::move(doc)), {name}, std::nullopt};
+    try {
+        auto doc = build_document(name, split_pasted_lines(text), CodePattern::Pasted, cancel);
+        if (!doc)
+            return {table, {}, std::nullopt, true};
+        return {table->with_document(std::move(doc)), {name}, std::nullopt};
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    return {table, {}, QStringLiteral("There is not enough memory to load the text %1.").arg(name)};
 }
 
 } // namespace pelmora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "corpus/cancel.h"
 #include "corpus/line_table.h"
 #include "corpus/speaker_codes.h"
 
@@ -20,35 +21,62 @@ std::vector<QStringView> split_file_lines(const QString& text);
 /** Lines of pasted text: split at LF only; the empty text is one empty line. */
 std::vector<QStringView> split_pasted_lines(const QString& text);
 
-/** The document name of a file: the part after the last '/', cut before its first '.'. */
+/**
+ * The document name of a file: the part after the last '/', cut before its first '.'. Bytes of
+ * the file name that are not UTF-8 show as U+FFFD (see file_names.h).
+ */
 QString document_name_from_path(const QString& path);
 
-/** Builds a document from its raw lines: trims them and gives each its speaker list. */
+/**
+ * Builds a document from its raw lines: trims them and gives each its speaker list. Returns
+ * nullptr only when `cancel` is set meanwhile.
+ */
 std::shared_ptr<const Document> build_document(const QString& name, const std::vector<QStringView>& lines,
-                                               CodePattern pattern);
+                                               CodePattern pattern, const CancelFlag* cancel = nullptr);
 
 /** The refusal shown for a name that is already loaded. */
 QString duplicate_message(const QString& name);
 
-/** Reads one transcript file; on failure returns nullptr and sets *error. */
-std::shared_ptr<const Document> read_transcript(const QString& path, const QString& name, QString* error);
+/**
+ * The largest transcript file that is read. A document keeps its text in one QString, which holds
+ * a little under 2^30 characters, and a file can give one character per byte.
+ */
+constexpr qint64 kMaxTranscriptBytes = qint64(1023) << 20;
+
+/**
+ * Reads a whole transcript file by the bytes of its name. Anything but a regular file (a folder,
+ * a FIFO, a device, a link to one) is refused before it is opened, and so is a file larger than
+ * kMaxTranscriptBytes. On failure (running out of memory included) returns false and sets *error
+ * to "Could not read the file PATH: reason"; when `cancel` is set meanwhile returns false and
+ * leaves *error empty.
+ */
+bool read_transcript_bytes(const QString& path, QByteArray* bytes, QString* error, const CancelFlag* cancel = nullptr);
+
+/**
+ * Reads one transcript file; on failure returns nullptr and sets *error (running out of memory
+ * included). When `cancel` is set meanwhile returns nullptr and leaves *error empty.
+ */
+std::shared_ptr<const Document> read_transcript(const QString& path, const QString& name, QString* error,
+                                                const CancelFlag* cancel = nullptr);
 
 /** What loading a batch of files or a pasted text did. */
 struct LoadOutcome {
     LineTable::Ptr table;
     QStringList loaded_names;            // the names added, in order
     std::optional<QString> stop_message; // why the batch stopped early, if it did
+    bool cancelled = false;              // stopped by the cancel flag: nothing was loaded
 };
 
 /**
  * Loads files in order onto `table`. The batch stops at the first name already among
  * `existing_names` (or loaded earlier in the batch) and at the first file that cannot be read;
- * the files before the stop stay loaded.
+ * the files before the stop stay loaded. A cancelled batch loads nothing and gives back `table`.
  */
-LoadOutcome load_files(const LineTable::Ptr& table, const QStringList& existing_names, const QStringList& paths);
+LoadOutcome load_files(const LineTable::Ptr& table, const QStringList& existing_names, const QStringList& paths,
+                       const CancelFlag* cancel = nullptr);
 
-/** Adds pasted text under `name` unless the name is taken. */
+/** Adds pasted text under `name` unless the name is taken. A cancelled import loads nothing. */
 LoadOutcome load_pasted(const LineTable::Ptr& table, const QStringList& existing_names, const QString& name,
-                        const QString& text);
+                        const QString& text, const CancelFlag* cancel = nullptr);
 
 } // namespace pelmora

@@ -30,10 +30,18 @@ CodeId Document::Builder::intern(const QString& code) {
 }
 
 void Document::Builder::add_line(QStringView trimmed_line, const std::vector<std::optional<QString>>& speakers) {
+    add_text(trimmed_line);
+    add_speakers(speakers);
+}
+
+void Document::Builder::add_text(QStringView trimmed_line) {
     const auto start = static_cast<std::int32_t>(doc_->text_.size());
     doc_->text_.append(trimmed_line.data(), static_cast<int>(trimmed_line.size()));
     doc_->line_starts_.push_back(start);
     doc_->line_ends_.push_back(static_cast<std::int32_t>(doc_->text_.size()));
+}
+
+void Document::Builder::add_speakers(const std::vector<std::optional<QString>>& speakers) {
     for (const auto& s : speakers)
         doc_->speaker_ids_.push_back(s ? intern(*s) : kNullSpeaker);
     doc_->speaker_offsets_.push_back(static_cast<std::uint32_t>(doc_->speaker_ids_.size()));

@@ -72,6 +72,14 @@ public:
     void reserve(qsizetype chars, qsizetype lines);
     /** Adds a line (already trimmed) with its speaker list; std::nullopt entries are null speakers. */
     void add_line(QStringView trimmed_line, const std::vector<std::optional<QString>>& speakers);
+    /** Adds a line whose speaker list comes later (stored documents keep all texts first). */
+    void add_text(QStringView trimmed_line);
+    /** Gives the first line still without one its speaker list. */
+    void add_speakers(const std::vector<std::optional<QString>>& speakers);
+    /** Number of lines added. */
+    qsizetype lines() const { return static_cast<qsizetype>(doc_->line_starts_.size()); }
+    /** Number of characters of all lines added. */
+    qsizetype chars() const { return doc_->text_.size(); }
     std::shared_ptr<const Document> finish();
 
 private:

@@ -35,29 +35,34 @@ void append_optional(QByteArray& out, const std::optional<QStringRef>& s) {
 
 } // namespace
 
+void append_json_row(QByteArray& out, const Document& doc, int i) {
+    out += "{\"file_name\":";
+    append_json_string(out, doc.name());
+    out += ",\"line_number\":" + QByteArray::number(i + 1) + ",\"speaker_name\":[";
+    for (const CodeId* c = doc.speakers_begin(i); c != doc.speakers_end(i); ++c) {
+        if (c != doc.speakers_begin(i))
+            out += ',';
+        if (*c == kNullSpeaker)
+            out += "null";
+        else
+            append_json_string(out, doc.code(*c));
+    }
+    out += "],\"pre_line\":";
+    append_optional(out, doc.pre_line(i));
+    out += ",\"current_line\":";
+    append_json_string(out, doc.line(i));
+    out += ",\"next_line\":";
+    append_optional(out, doc.next_line(i));
+    out += '}';
+}
+
 void write_json_lines(const LineTable& table, QIODevice* out) {
     QByteArray buffer;
     for (int d = 0; d < table.document_count(); ++d) {
         const Document& doc = table.document(d);
         for (int i = 0; i < doc.line_count(); ++i) {
-            buffer += "{\"file_name\":";
-            append_json_string(buffer, doc.name());
-            buffer += ",\"line_number\":" + QByteArray::number(i + 1) + ",\"speaker_name\":[";
-            for (const CodeId* c = doc.speakers_begin(i); c != doc.speakers_end(i); ++c) {
-                if (c != doc.speakers_begin(i))
-                    buffer += ',';
-                if (*c == kNullSpeaker)
-                    buffer += "null";
-                else
-                    append_json_string(buffer, doc.code(*c));
-            }
-            buffer += "],\"pre_line\":";
-            append_optional(buffer, doc.pre_line(i));
-            buffer += ",\"current_line\":";
-            append_json_string(buffer, doc.line(i));
-            buffer += ",\"next_line\":";
-            append_optional(buffer, doc.next_line(i));
-            buffer += "}\n";
+            append_json_row(buffer, doc, i);
+            buffer += '\n';
             if (buffer.size() > (1 << 20)) {
                 out->write(buffer);
                 buffer.clear();

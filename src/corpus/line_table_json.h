@@ -11,6 +11,9 @@ namespace pelmora {
 /** Appends s to out as a JSON string (UTF-8). */
 void append_json_string(QByteArray& out, QStringView s);
 
+/** Appends row i of doc to out as one JSON object, without a line end (the form of write_json_lines). */
+void append_json_row(QByteArray& out, const Document& doc, int i);
+
 /**
  * Writes the table as JSON Lines, one object per row with the keys file_name, line_number,
  * speaker_name, pre_line, current_line and next_line; null where a value is absent.

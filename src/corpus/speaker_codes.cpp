@@ -1,5 +1,7 @@
 #include "corpus/speaker_codes.h"
 
+#include <algorithm>
+
 namespace pelmora {
 
 namespace {
@@ -62,33 +64,49 @@ QStringList find_codes(QStringView line, CodePattern pattern) {
     return codes;
 }
 
-bool last_file_code(QStringView head, QStringView tail, QString* code) {
-    // The two pieces are scanned as one text, so a bracket opened in head can close in tail.
-    const qsizetype hn = head.size();
-    auto find = [&](QLatin1Char c, qsizetype from) -> qsizetype {
-        if (from < hn) {
-            const qsizetype i = head.indexOf(c, from);
-            if (i >= 0)
-                return i;
-            from = hn;
+void LastFileCode::start(QStringView head, QStringView line) {
+    head_ = head;
+    line_ = line;
+    read_ = 0;
+    open_ = -1;
+    found_ = 0;
+    advance_to(0);
+}
+
+void LastFileCode::advance_to(qsizetype end) {
+    // The same automaton as scan_file_codes, which may stop anywhere and go on later: outside a
+    // code it looks for '[', inside one for the first ']'.
+    end = std::min(end, line_.size());
+    const qsizetype hn = head_.size();
+    const qsizetype stop = hn + end;
+    while (read_ < stop) {
+        const bool in_head = read_ < hn;
+        const QStringView piece = in_head ? head_ : line_.left(end);
+        const qsizetype base = in_head ? 0 : hn;
+        const qsizetype k = piece.indexOf(QLatin1Char(open_ < 0 ? '[' : ']'), read_ - base);
+        if (k < 0) {
+            read_ = base + piece.size();
+            continue;
         }
-        const qsizetype i = tail.indexOf(c, from - hn);
-        return i < 0 ? -1 : i + hn;
-    };
-    qsizetype from = -1, to = -1;
-    scan_file_codes(hn + tail.size(), find, [&](qsizetype f, qsizetype t) {
-        from = f;
-        to = t;
-    });
-    if (from < 0)
-        return false;
-    if (to <= hn)
-        *code = head.mid(from, to - from).toString();
-    else if (from >= hn)
-        *code = tail.mid(from - hn, to - from).toString();
-    else
-        *code = head.mid(from).toString() + tail.left(to - hn).toString();
-    return true;
+        if (open_ < 0) {
+            open_ = base + k;
+        } else {
+            from_ = open_ + 1;
+            to_ = base + k;
+            open_ = -1;
+            ++found_;
+        }
+        read_ = base + k + 1;
+    }
+}
+
+QString LastFileCode::code() const {
+    const qsizetype hn = head_.size();
+    if (to_ <= hn)
+        return head_.mid(from_, to_ - from_).toString();
+    if (from_ >= hn)
+        return line_.mid(from_ - hn, to_ - from_).toString();
+    return head_.mid(from_).toString() + line_.left(to_ - hn).toString();
 }
 
 } // namespace pelmora

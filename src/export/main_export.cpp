@@ -29,7 +29,14 @@ void Main::transfer_checked_rows() {
             return in;
         },
         &Worker::process_checked_rows, concordance_loader, table_results_concordance, {true, false},
-        [this](Worker* w) { connect(w, &Worker::clipboard_data, this, &Main::update_clipboard); });
+        [this](Worker* w, const std::function<bool()>& current) {
+            connect(w, &Worker::clipboard_data, this, [this, current](QAbstractItemModel* model) {
+                if (current())
+                    update_clipboard(model);
+                else
+                    delete model;
+            });
+        });
 }
 
 void Main::update_clipboard(QAbstractItemModel* model) {
@@ -64,7 +71,8 @@ void Main::start_export(QPointer<QThread>& thread_slot, QPointer<Worker>& worker
             return in;
         },
         method, loader, view, {true, true},
-        [this](Worker* w) {
+        // Every export reports how it went, even when a later export of its kind was started.
+        [this](Worker* w, const std::function<bool()>&) {
             connect(w, &Worker::export_all, this, &Main::export_status);
             connect(w, &Worker::export_selected, this, &Main::export_status);
         });

@@ -26,6 +26,10 @@ template <typename Body> void Worker::guarded(Body body) {
     }
 }
 
+bool Worker::superseded() const {
+    return pelmora::cancelled(in_.cancel.get());
+}
+
 QAbstractItemModel* Worker::hand_over(QAbstractItemModel* model) const {
     if (in_.result_thread)
         model->moveToThread(in_.result_thread);
@@ -40,7 +44,9 @@ pelmora::Scope scope_of(const JobInputs& in) {
 
 void Worker::process_concordance_results() {
     guarded([&] {
-        const pelmora::ConcordanceOutcome outcome = pelmora::run_concordance(in_.org_df, in_.pattern, scope_of(in_));
+        const pelmora::ConcordanceOutcome outcome = pelmora::run_concordance(in_.org_df, in_.pattern, scope_of(in_), in_.cancel.get());
+        if (superseded())
+            return;
         if (outcome.error) {
             emit job_failed(*outcome.error);
             return;
@@ -52,7 +58,9 @@ void Worker::process_concordance_results() {
 
 void Worker::process_file_view() {
     guarded([&] {
-        const pelmora::FileViewFigures f = pelmora::file_view_figures(*in_.org_df, in_.file_name);
+        const pelmora::FileViewFigures f = pelmora::file_view_figures(*in_.org_df, in_.file_name, in_.cancel.get());
+        if (superseded())
+            return;
         emit file_view_attributes(f.lines, f.words, f.speakers, f.text);
     });
 }
@@ -60,7 +68,9 @@ void Worker::process_file_view() {
 void Worker::process_word_list() {
     guarded([&] {
         auto list = std::make_shared<const pelmora::WordList>(
-            pelmora::count_words(*in_.org_df, scope_of(in_), in_.sort_by_freq));
+            pelmora::count_words(*in_.org_df, scope_of(in_), in_.sort_by_freq, in_.cancel.get()));
+        if (superseded())
+            return;
         QStringList words;
         words.reserve(list->distinct());
         for (const auto& entry : list->entries)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "corpus/cancel.h"
 #include "corpus/line_table.h"
 #include "export/csv.h"
 
@@ -34,6 +35,8 @@ struct JobInputs {
     std::optional<std::vector<QStringList>> parameters;
     /** Where result models go before they are emitted: the user-interface thread. */
     QThread* result_thread = nullptr;
+    /** Set when the job is superseded or cancelled; scans stop between lines. */
+    std::shared_ptr<pelmora::CancelFlag> cancel;
 };
 
 /**
@@ -73,6 +76,8 @@ signals:
 private:
     /** Runs a job body, turning anything it throws into job_failed. */
     template <typename Body> void guarded(Body body);
+    /** True once a later job or the user has stopped this one: its result is not wanted. */
+    bool superseded() const;
     /** Hands a result model to the user-interface thread. */
     QAbstractItemModel* hand_over(QAbstractItemModel* model) const;
 

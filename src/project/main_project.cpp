@@ -65,7 +65,9 @@ void Main::save_state(const QString& path) {
             return in;
         },
         &Worker::process_model_data, clipboard_loader, nullptr, {true, true},
-        [this](Worker* w) { connect(w, &Worker::export_all, this, &Main::export_status); });
+        [this](Worker* w, const std::function<bool()>&) {
+            connect(w, &Worker::export_all, this, &Main::export_status);
+        });
 }
 
 void Main::load_state() {
@@ -136,8 +138,15 @@ void Main::load_state() {
             in.parameters = record.table_results_to_export_model;
             return in;
         },
-        &Worker::restore_table_model, clipboard_loader, nullptr, {false, true},
-        [this](Worker* w) { connect(w, &Worker::restore_model, this, &Main::restore_tables); });
+        &Worker::restore_table_model, clipboard_loader, nullptr, {false, true, false, true},
+        [this](Worker* w, const std::function<bool()>& current) {
+            connect(w, &Worker::restore_model, this, [this, current](QAbstractItemModel* model) {
+                if (current())
+                    restore_tables(model);
+                else
+                    delete model;
+            });
+        });
 }
 
 int Main::define_search_space(const QString& label, const pelmora::Selection& files,

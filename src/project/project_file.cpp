@@ -1,14 +1,16 @@
 #include "project/project_file.h"
 
+#include "corpus/regular_file.h"
+
 #include <QCborStreamReader>
 #include <QCborStreamWriter>
-#include <QFile>
 #include <QSaveFile>
 #include <QSet>
 
 #include <algorithm>
 #include <bitset>
 #include <limits>
+#include <new>
 #include <utility>
 
 namespace pelmora {
@@ -202,11 +204,14 @@ private:
         reader_.next();
         return stream_ok();
     }
-    bool enter() { return stream_ok() && (reader_.enterContainer() || (stream_ok() && damaged())) && stream_ok(); }
+    bool enter() {
+        return stream_ok() && counts_fit() && (reader_.enterContainer() || (stream_ok() && damaged())) && stream_ok();
+    }
     bool leave() { return stream_ok() && (reader_.leaveContainer() || (stream_ok() && damaged())) && stream_ok(); }
     bool has_next() { return stream_ok() && reader_.hasNext(); }
 
     bool chunk_fits();
+    bool counts_fit();
     bool read_string(QString* out);
     bool read_text(QString* out);
     bool read_list(QStringList* out);
@@ -244,6 +249,17 @@ bool Decoder::stream_ok() {
 // so a chunk that claims more than the rest of the file is refused first.
 bool Decoder::chunk_fits() {
     if (reader_.currentStringChunkSize() > bytes_.size() - reader_.currentOffset())
+        return fail(QStringLiteral("The project file is incomplete."));
+    return true;
+}
+
+// Every element takes at least a byte, so a container that declares more elements than the
+// bytes left could hold is refused before its count can size anything.
+bool Decoder::counts_fit() {
+    if (!(reader_.isArray() || reader_.isMap()) || !reader_.isLengthKnown())
+        return true;
+    const quint64 left = static_cast<quint64>(bytes_.size() - reader_.currentOffset());
+    if (reader_.length() > left / (reader_.isMap() ? 2 : 1))
         return fail(QStringLiteral("The project file is incomplete."));
     return true;
 }
@@ -364,14 +380,16 @@ bool Decoder::read_document(QSet<QString>* names, std::shared_ptr<const Document
         return false;
     codes.assign(list.begin(), list.end());
 
-    // The texts are kept until the speaker lists that follow them are read.
-    std::vector<QString> lines;
+    // The texts come first, then the speaker lists; the builder keeps the texts meanwhile.
     if (!has_next())
         return stream_ok() && wrong_kind();
     if (reader_.type() != QCborStreamReader::Array)
         return wrong_kind();
+    const qsizetype declared = reader_.isLengthKnown() ? static_cast<qsizetype>(reader_.length()) : 0;
     if (!enter())
         return false;
+    Document::Builder builder(name);
+    builder.reserve(0, declared); // enter() has checked that the count fits the file
     qsizetype chars = 0;
     QString text;
     while (has_next()) {
@@ -380,7 +398,7 @@ bool Decoder::read_document(QSet<QString>* names, std::shared_ptr<const Document
         chars += text.size();
         if (chars > kMaxDocumentChars)
             return fail(QStringLiteral("The document %1 is too large.").arg(name));
-        lines.push_back(text);
+        builder.add_text(QStringView(text).trimmed());
     }
     if (!stream_ok() || !leave())
         return false;
@@ -391,12 +409,10 @@ bool Decoder::read_document(QSet<QString>* names, std::shared_ptr<const Document
         return wrong_kind();
     if (!enter())
         return false;
-    Document::Builder builder(name);
-    builder.reserve(chars, static_cast<qsizetype>(lines.size()));
     std::vector<std::optional<QString>> speakers;
-    std::size_t line = 0;
+    qsizetype line = 0;
     while (has_next()) {
-        if (line == lines.size())
+        if (line == builder.lines())
             return fail(QStringLiteral("The document %1 has more speaker lists than lines.").arg(name));
         speakers.clear();
         if (reader_.type() == QCborStreamReader::Array) {
@@ -412,13 +428,12 @@ bool Decoder::read_document(QSet<QString>* names, std::shared_ptr<const Document
         } else if (!read_speaker(codes, &speakers, name)) {
             return false;
         }
-        builder.add_line(QStringView(lines[line]).trimmed(), speakers);
-        lines[line].clear(); // frees the text now that the builder holds a copy
+        builder.add_speakers(speakers);
         ++line;
     }
     if (!stream_ok() || !leave())
         return false;
-    if (line != lines.size())
+    if (line != builder.lines())
         return fail(QStringLiteral("The document %1 has fewer speaker lists than lines.").arg(name));
 
     if (has_next())
@@ -600,22 +615,34 @@ bool write_project(const ProjectRecord& record, const QString& path) {
 }
 
 bool read_project(const QString& path, ProjectRecord* record, QString* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
-        return false;
-    }
     // A QByteArray holds a little under 2 GiB; a larger file cannot be a project of ours.
-    if (file.size() > (qint64(1) << 31) - 4096) {
-        *error = QStringLiteral("The project file is too large.");
-        return false;
+    constexpr qint64 kLimit = (qint64(1) << 31) - 4096;
+    try {
+        const FileBytes file = read_regular_file(path, kLimit, QByteArray(kSelfDescribe));
+        switch (file.status) {
+        case FileRead::Done:
+            return decode_project(file.bytes, record, error);
+        case FileRead::Folder:
+            *error = QStringLiteral("It is a folder.");
+            return false;
+        case FileRead::NotRegular:
+            *error = QStringLiteral("It is not a regular file.");
+            return false;
+        case FileRead::TooLarge:
+            *error = QStringLiteral("The project file is too large.");
+            return false;
+        case FileRead::WrongStart:
+            *error = QStringLiteral("This file is not a Pelmora project.");
+            return false;
+        case FileRead::Failed:
+        case FileRead::Cancelled:
+            *error = file.error;
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        *error = file.errorString();
-        return false;
-    }
-    return decode_project(bytes, record, error);
+    *error = QStringLiteral("There is not enough memory to open the project.");
+    return false;
 }
 
 } // namespace pelmora

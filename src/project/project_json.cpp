@@ -31,34 +31,65 @@ void append_bool(QByteArray& out, bool value) {
     out += value ? "true" : "false";
 }
 
-void append_table(QByteArray& out, const LineTable& table, bool full) {
+// Collects the output and hands it to the device in pieces of about a megabyte.
+class Sink {
+public:
+    explicit Sink(QIODevice* device) : device_(device) {}
+
+    QByteArray& buffer() { return buffer_; }
+    bool ok() const { return ok_; }
+    void pass_on_if_full() {
+        if (buffer_.size() >= (1 << 20))
+            pass_on();
+    }
+    bool finish() {
+        pass_on();
+        return ok_;
+    }
+
+private:
+    void pass_on() {
+        if (ok_ && !buffer_.isEmpty())
+            ok_ = device_->write(buffer_) == buffer_.size();
+        buffer_.clear();
+    }
+
+    QIODevice* device_;
+    QByteArray buffer_;
+    bool ok_ = true;
+};
+
+void append_table(Sink& sink, const LineTable& table, bool full) {
+    QByteArray& out = sink.buffer();
     if (!full) {
         out += "{\"documents\": " + QByteArray::number(table.document_count()) +
                ", \"rows\": " + QByteArray::number(table.row_count()) + '}';
         return;
     }
-    // The rows exactly as `pelmora-cli lines` prints them; each ends in a newline, and newlines
-    // inside texts are escaped, so splitting at '\n' gives the rows.
-    QByteArray lines;
-    QBuffer buffer(&lines);
-    buffer.open(QIODevice::WriteOnly);
-    write_json_lines(table, &buffer);
-    buffer.close();
-    if (lines.isEmpty()) {
+    // The rows exactly as `pelmora-cli lines` prints them, one per line of the array.
+    if (table.row_count() == 0) {
         out += "[]";
         return;
     }
-    out += "[\n    ";
-    lines.chop(1);
-    lines.replace('\n', ",\n    ");
-    out += lines;
+    bool first = true;
+    for (int d = 0; d < table.document_count() && sink.ok(); ++d) {
+        const Document& doc = table.document(d);
+        for (int i = 0; i < doc.line_count(); ++i) {
+            out += first ? "[\n    " : ",\n    ";
+            first = false;
+            append_json_row(out, doc, i);
+            sink.pass_on_if_full();
+        }
+    }
     out += "\n  ]";
 }
 
 } // namespace
 
-QByteArray project_to_json(const ProjectRecord& r, bool full) {
-    QByteArray out = "{\n";
+bool write_project_json(const ProjectRecord& r, bool full, QIODevice* device) {
+    Sink sink(device);
+    QByteArray& out = sink.buffer();
+    out += "{\n";
     const QStringList& keys = project_keys();
     int entry = 0;
     auto key = [&] {
@@ -69,7 +100,7 @@ QByteArray project_to_json(const ProjectRecord& r, bool full) {
         out += ": ";
     };
     key();
-    append_table(out, r.combined_files_lines ? *r.combined_files_lines : *LineTable::empty(), full);
+    append_table(sink, r.combined_files_lines ? *r.combined_files_lines : *LineTable::empty(), full);
     key();
     append_list(out, r.listview_speaker_code);
     key();
@@ -113,11 +144,20 @@ QByteArray project_to_json(const ProjectRecord& r, bool full) {
         for (std::size_t i = 0; i < rows.size(); ++i) {
             out += i > 0 ? ",\n    " : "\n    ";
             append_list(out, rows[i]);
+            sink.pass_on_if_full();
         }
         out += rows.empty() ? "]" : "\n  ]";
     }
     out += "\n}\n";
-    return out;
+    return sink.finish();
+}
+
+QByteArray project_to_json(const ProjectRecord& record, bool full) {
+    QByteArray json;
+    QBuffer buffer(&json);
+    buffer.open(QIODevice::WriteOnly);
+    write_project_json(record, full, &buffer);
+    return json;
 }
 
 } // namespace pelmora

@@ -2,7 +2,7 @@
 
 namespace pelmora {
 
-FileViewFigures file_view_figures(const LineTable& table, const QString& name) {
+FileViewFigures file_view_figures(const LineTable& table, const QString& name, const CancelFlag* cancel) {
     FileViewFigures f;
     const int d = table.find_document(name);
     if (d < 0)
@@ -15,6 +15,11 @@ FileViewFigures file_view_figures(const LineTable& table, const QString& name) {
         chars += doc.line_length(i) + 1;
     f.text.reserve(chars);
     for (int i = 0; i < doc.line_count(); ++i) {
+        if (cancelled(cancel)) {
+            FileViewFigures none;
+            none.cancelled = true;
+            return none;
+        }
         const QStringRef line = doc.line(i);
         bool in_word = false;
         for (const QChar c : line) {

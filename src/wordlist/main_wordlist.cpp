@@ -68,8 +68,16 @@ void Main::word_list() {
             in.sort_by_freq = sort_by_freq;
             return in;
         },
-        &Worker::process_word_list, wordlist_loader, tableWidget_word_list, {},
-        [this](Worker* w) { connect(w, &Worker::word_list_attributes, this, &Main::update_word_list); });
+        &Worker::process_word_list, wordlist_loader, tableWidget_word_list, {false, false, true, true},
+        [this](Worker* w, const std::function<bool()>& current) {
+            connect(w, &Worker::word_list_attributes, this,
+                    [this, current](int distinct, int total, const QStringList& words, QAbstractItemModel* model) {
+                        if (current())
+                            update_word_list(distinct, total, words, model);
+                        else
+                            delete model;
+                    });
+        });
 }
 
 void Main::update_word_list(int distinct, int total, const QStringList& words, QAbstractItemModel* model) {
@@ -129,8 +137,14 @@ void Main::file_view() {
             in.org_df = combined_files_lines;
             return in;
         },
-        &Worker::process_file_view, file_view_loader, label_text_FileView, {},
-        [this](Worker* w) { connect(w, &Worker::file_view_attributes, this, &Main::update_file_view); });
+        &Worker::process_file_view, file_view_loader, label_text_FileView, {false, false, true, true},
+        [this](Worker* w, const std::function<bool()>& current) {
+            connect(w, &Worker::file_view_attributes, this,
+                    [this, current](int lines, int words, const QStringList& speakers, const QString& text) {
+                        if (current())
+                            update_file_view(lines, words, speakers, text);
+                    });
+        });
 }
 
 void Main::update_file_view(int lines, int words, const QStringList& speakers, const QString& text) {

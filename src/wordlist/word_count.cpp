@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <exception>
 #include <thread>
 
 namespace pelmora {
@@ -27,72 +28,120 @@ bool is_word_char(char32_t cp) {
 
 namespace {
 
-char32_t code_point_at(const QString& s, int i, int* width) {
-    if (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
-        *width = 2;
-        return QChar::surrogateToUcs4(s[i], s[i + 1]);
-    }
-    *width = 1;
-    return s[i].unicode();
+struct CodeRange {
+    char32_t first, last;
+};
+
+#include "wordlist/case_tables.inc"
+
+template <std::size_t N> bool in_ranges(const CodeRange (&ranges)[N], char32_t cp) {
+    const CodeRange* after =
+        std::upper_bound(ranges, ranges + N, cp, [](char32_t c, const CodeRange& r) { return c < r.first; });
+    return after != ranges && cp <= after[-1].last;
 }
 
 bool is_cased(char32_t cp) {
-    const auto c = QChar::category(cp);
-    return c == QChar::Letter_Uppercase || c == QChar::Letter_Lowercase || c == QChar::Letter_Titlecase;
+    if (cp < 0x80)
+        return (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z');
+    return in_ranges(kCased, cp);
 }
 
 bool is_case_ignorable(char32_t cp) {
-    switch (QChar::category(cp)) {
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_Enclosing:
-    case QChar::Other_Format:
-    case QChar::Letter_Modifier:
-    case QChar::Symbol_Modifier:
-        return true;
-    default:
-        return cp == '\'' || cp == '.' || cp == ':' || cp == 0x00B7 || cp == 0x2018 || cp == 0x2019 || cp == 0x2024 ||
-               cp == 0xFE52 || cp == 0xFF07 || cp == 0xFF0E;
+    return in_ranges(kCaseIgnorable, cp);
+}
+
+char32_t code_point_before(QStringView s, qsizetype* i) {
+    --*i;
+    if (s[*i].isLowSurrogate() && *i > 0 && s[*i - 1].isHighSurrogate()) {
+        --*i;
+        return QChar::surrogateToUcs4(s[*i], s[*i + 1]);
     }
+    return s[*i].unicode();
+}
+
+char32_t code_point_after(QStringView s, qsizetype* i) {
+    const qsizetype at = *i;
+    if (s[at].isHighSurrogate() && at + 1 < s.size() && s[at + 1].isLowSurrogate()) {
+        *i += 2;
+        return QChar::surrogateToUcs4(s[at], s[at + 1]);
+    }
+    *i += 1;
+    return s[at].unicode();
+}
+
+// Final_Sigma: a cased letter, then any case-ignorable ones, before the sigma, and no such run
+// into a cased letter after it. A letter can be both cased and case-ignorable (U+02B0 ʰ): it
+// then counts as the cased letter that the run needs.
+bool final_sigma(QStringView text, qsizetype at) {
+    bool cased_before = false;
+    for (qsizetype j = at; j > 0;) {
+        const char32_t cp = code_point_before(text, &j);
+        if (is_cased(cp)) {
+            cased_before = true;
+            break;
+        }
+        if (!is_case_ignorable(cp))
+            break;
+    }
+    if (!cased_before)
+        return false;
+    for (qsizetype j = at + 1; j < text.size();) {
+        const char32_t cp = code_point_after(text, &j);
+        if (is_cased(cp))
+            return false;
+        if (!is_case_ignorable(cp))
+            break;
+    }
+    return true;
+}
+
+bool is_ascii(QStringView text) {
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+QString lower_ascii(QStringView text) {
+    QString out(static_cast<int>(text.size()), Qt::Uninitialized);
+    QChar* o = out.data();
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        *o++ = QChar(static_cast<ushort>(u >= 'A' && u <= 'Z' ? u + 32 : u));
+    }
+    return out;
 }
 
 } // namespace
 
-QString lower_case(const QString& text) {
+QString lower_case(QStringView text) {
+    if (is_ascii(text))
+        return lower_ascii(text);
     if (!text.contains(QChar(0x03A3)))
-        return text.toLower();
-    // Capital sigma lowers to the final form at the end of a word (Unicode's Final_Sigma rule),
-    // which toLower does not know: lower the text between sigmas and choose each sigma's form.
+        return text.toString().toLower();
+    // Capital sigma lowers to the final form at the end of a word, which toLower does not know:
+    // lower the text between sigmas and choose each sigma's form.
     QString lower;
-    int from = 0;
-    for (int i = 0; i < text.size(); ++i) {
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i].unicode() != 0x03A3)
             continue;
-        lower += text.mid(from, i - from).toLower();
+        lower += text.mid(from, i - from).toString().toLower();
         from = i + 1;
-        bool cased_before = false;
-        for (int j = i - 1; j >= 0; --j) {
-            char32_t cp = text[j].unicode();
-            if (text[j].isLowSurrogate() && j > 0 && text[j - 1].isHighSurrogate()) {
-                cp = QChar::surrogateToUcs4(text[j - 1], text[j]);
-                --j;
-            }
-            if (is_case_ignorable(cp))
-                continue;
-            cased_before = is_cased(cp);
-            break;
-        }
-        bool cased_after = false;
-        for (int j = i + 1, w = 1; j < text.size(); j += w) {
-            const char32_t cp = code_point_at(text, j, &w);
-            if (is_case_ignorable(cp))
-                continue;
-            cased_after = is_cased(cp);
-            break;
-        }
-        lower += QChar(cased_before && !cased_after ? 0x03C2 : 0x03C3);
+        lower += QChar(final_sigma(text, i) ? 0x03C2 : 0x03C3);
     }
-    lower += text.mid(from).toLower();
+    lower += text.mid(from).toString().toLower();
     return lower;
+}
+
+QString lower_case(const QString& text) {
+    if (is_ascii(text)) {
+        for (const QChar c : text)
+            if (c.unicode() >= 'A' && c.unicode() <= 'Z')
+                return lower_ascii(text);
+        return text;
+    }
+    return lower_case(QStringView(text));
 }
 
 bool code_point_less(const QString& a, const QString& b) {
@@ -228,7 +277,7 @@ void count_line(QStringRef line, WordCounter& counter, QString& buffer) {
         return;
     }
     // Lower-casing can change what is a word character, so lower first, then split.
-    const QString lower = lower_case(line.toString());
+    const QString lower = lower_case(QStringView(line));
     const QChar* l = lower.constData();
     const int m = lower.size();
     int i = 0;
@@ -271,7 +320,7 @@ TableSnapshot word_list_snapshot(const std::shared_ptr<const WordList>& list) {
     return s;
 }
 
-WordList count_words(const LineTable& table, const Scope& scope, bool sort_by_freq) {
+WordList count_words(const LineTable& table, const Scope& scope, bool sort_by_freq, const CancelFlag* cancel) {
     const std::vector<RowSpan> spans = table.rows_in_scope(scope);
 
     // Count on every core over about equal shares of the rows, then merge.
@@ -287,18 +336,35 @@ WordList count_words(const LineTable& table, const Scope& scope, bool sort_by_fr
         for (const RowSpan& s : spans) {
             const int len = s.last - s.first;
             const int a = std::max(from, row), b = std::min(to, row + len);
-            for (int r = a; r < b; ++r)
+            for (int r = a; r < b && !cancelled(cancel); ++r)
                 count_line(table.document(s.document).line(s.first + (r - row)), counters[static_cast<std::size_t>(p)],
                            buffer);
             row += len;
         }
     };
+    // An exception (running out of memory) reaches the caller as if there were one thread.
+    std::vector<std::exception_ptr> failures(static_cast<std::size_t>(parts));
+    auto guarded = [&](int p) {
+        try {
+            work(p);
+        } catch (...) {
+            failures[static_cast<std::size_t>(p)] = std::current_exception();
+        }
+    };
     std::vector<std::thread> threads;
     for (int p = 1; p < parts; ++p)
-        threads.emplace_back(work, p);
-    work(0);
+        threads.emplace_back(guarded, p);
+    guarded(0);
     for (auto& t : threads)
         t.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+    WordList list;
+    if (cancelled(cancel)) {
+        list.cancelled = true;
+        return list;
+    }
     WordCounter& counter = counters[0];
     for (std::size_t p = 1; p < counters.size(); ++p)
         counters[p].merge_into(counter);
@@ -324,7 +390,6 @@ WordList count_words(const LineTable& table, const Scope& scope, bool sort_by_fr
     for (const QString& c : codes)
         counter.remove(c);
 
-    WordList list;
     counter.collect(&list.entries, &list.total);
     if (sort_by_freq)
         std::sort(list.entries.begin(), list.entries.end(), [](const auto& a, const auto& b) {

@@ -1,10 +1,14 @@
 // pelmora-cli on the fixtures of tests/data, compared byte for byte.
 
+#include "../hostile_files.h"
+
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -34,13 +38,13 @@ private:
     rlim_t limit_;
 };
 
-Run run_cli(const QStringList& arguments, rlim_t file_size_limit = RLIM_INFINITY) {
+Run run_program(const QString& program, const QStringList& arguments, rlim_t file_size_limit = RLIM_INFINITY) {
     LimitedProcess process(file_size_limit);
     process.setWorkingDirectory(QStringLiteral(PELMORA_TEST_DATA));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     process.setProcessEnvironment(env);
-    process.start(QStringLiteral(PELMORA_CLI), arguments);
+    process.start(program, arguments);
     Run run;
     if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit)
         return run;
@@ -48,6 +52,10 @@ Run run_cli(const QStringList& arguments, rlim_t file_size_limit = RLIM_INFINITY
     run.out = process.readAllStandardOutput();
     run.err = process.readAllStandardError();
     return run;
+}
+
+Run run_cli(const QStringList& arguments, rlim_t file_size_limit = RLIM_INFINITY) {
+    return run_program(QStringLiteral(PELMORA_CLI), arguments, file_size_limit);
 }
 
 QByteArray first_line(const QByteArray& text) {
@@ -95,6 +103,9 @@ private slots:
     void row_count();
     void load_refusals_data();
     void load_refusals();
+    void hostile_files_data();
+    void hostile_files();
+    void file_name_not_utf8();
     void concordance_data();
     void concordance();
     void invalid_term_fails();
@@ -172,6 +183,48 @@ void TestCli::load_refusals() {
         QCOMPARE(run.err, message);
     else
         QVERIFY2(run.err.contains(message), run.err.constData());
+}
+
+// What Add File refuses the command refuses too, without ever waiting on a FIFO or a device.
+void TestCli::hostile_files_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a folder") << "folder"
+                              << "it is a folder.";
+    QTest::newRow("a FIFO") << "fifo"
+                            << "it is not a regular file.";
+    QTest::newRow("a link to /dev/zero") << "zero"
+                                         << "it is not a regular file.";
+    QTest::newRow("a file over the limit") << "sparse"
+                                           << "it is too large (1.1 GB; the limit is 1.0 GB).";
+}
+
+void TestCli::hostile_files() {
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString path = test_helpers::make_hostile_file(dir.path(), kind);
+    const Run run = run_cli({"lines", "kwic.txt", path, "cat.txt"});
+    QCOMPARE(run.status, 2);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(run.err, QStringLiteral("Could not read the file %1: %2\n").arg(path, reason).toUtf8());
+}
+
+void TestCli::file_name_not_utf8() {
+    // The name goes from the shell to the command as bytes; the document name shows U+FFFD.
+    QTemporaryDir dir;
+    const QByteArray name = QFile::encodeName(dir.path()) + "/caf\xFF.txt";
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    QVERIFY(fd >= 0);
+    // This process keeps Qt's own codec, whose folder listings leave such a name out.
+    const auto remove = qScopeGuard([&] { ::unlink(name.constData()); });
+    QCOMPARE(::write(fd, "[A] hi\n", 7), ssize_t(7));
+    ::close(fd);
+    const Run run = run_program(QStringLiteral("/bin/sh"), {"-c", "exec \"$0\" lines \"$1/$(printf 'caf\\377.txt')\"",
+                                                            QStringLiteral(PELMORA_CLI), dir.path()});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, json_row("caf\xEF\xBF\xBD", 1, "\"A\"", "null", "[A] hi", "null"));
 }
 
 void TestCli::concordance_data() {

@@ -7,6 +7,9 @@
 
 #include <QtTest>
 
+#include <chrono>
+#include <thread>
+
 using namespace pelmora;
 using namespace test_helpers;
 
@@ -56,6 +59,13 @@ QString rep(const QString& s, int times) {
     return s.repeated(times);
 }
 
+QStringList copies(const QString& s, int times) {
+    QStringList out;
+    for (int i = 0; i < times; ++i)
+        out.append(s);
+    return out;
+}
+
 } // namespace
 
 class TestConcordance : public QObject {
@@ -84,6 +94,10 @@ private slots:
     void invalid_pattern_data();
     void invalid_pattern();
     void large_corpus_is_stable();
+    void long_line_attribution();
+    void pattern_gives_up_data();
+    void pattern_gives_up();
+    void cancelled_search();
 };
 
 void TestConcordance::multi_word_token_data() {
@@ -416,6 +430,76 @@ void TestConcordance::large_corpus_is_stable() {
         if (row.startsWith(QLatin1String("S3|")))
             only_s3.append(row);
     QCOMPARE(cells(*search(table, kYes, Scope::of_speakers({QStringLiteral("S3")})), all), only_s3);
+}
+
+void TestConcordance::long_line_attribution() {
+    // Codes followed along a long line give each match the last code before it, as a reading of
+    // its whole left context does; a bracket opened on the line above closes on this one.
+    QString line = QStringLiteral("B] yes");
+    QStringList expected{"A B"};
+    for (int i = 0; i < 300; ++i) {
+        line += QStringLiteral(" [S%1] no yes [open yes").arg(i % 7);
+        expected << QStringLiteral("S%1").arg(i % 7) << QStringLiteral("S%1").arg(i % 7);
+        line += QStringLiteral(" close] yes []yes");
+        expected << QStringLiteral("open yes close") << QString();
+    }
+    const auto c = search(numbered_documents({QStringLiteral("[A\n") + line}), kYes);
+    QCOMPARE(cells(*c, {ColCode}), expected);
+}
+
+// When the pattern engine gives up on a line (its match limit here), the search says where
+// instead of returning the rows it found without the ones it lost.
+void TestConcordance::pattern_gives_up_data() {
+    QTest::addColumn<int>("documents");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<QList<int>>("hard"); // 1-based lines of the last document where the engine gives up
+    QTest::addColumn<QString>("where");
+    QTest::newRow("a short document") << 1 << 3 << QList<int>{2} << "line 2 of d1";
+    QTest::newRow("a later document") << 2 << 2 << QList<int>{1} << "line 1 of d2";
+    // Scanned in several parts: the first such line in table order is named.
+    QTest::newRow("first of two, in a later part") << 1 << 45000 << QList<int>{30001, 40001} << "line 30001 of d1";
+    QTest::newRow("first of two, parts apart") << 1 << 45000 << QList<int>{10001, 40001} << "line 10001 of d1";
+}
+
+void TestConcordance::pattern_gives_up() {
+    QFETCH(int, documents);
+    QFETCH(int, lines);
+    QFETCH(QList<int>, hard);
+    QFETCH(QString, where);
+    QStringList text = copies(QStringLiteral("aac yes"), lines);
+    for (int line : hard)
+        text[line - 1] = QString(25, QLatin1Char('a')) + QLatin1Char('c');
+    QStringList texts = copies(QStringLiteral("aac"), documents - 1);
+    texts.append(text.join(QLatin1Char('\n')));
+    const QString pattern = QStringLiteral("((a|a)+b|a+c)");
+    const ConcordanceOutcome outcome = run_concordance(numbered_documents(texts), pattern, Scope::all());
+    QVERIFY(!outcome.result);
+    QCOMPARE(outcome.error.value_or(QString()),
+             QStringLiteral("The search gave up on %1: the pattern is too complex for this line. Please try a "
+                            "simpler pattern.")
+                 .arg(where));
+    // The same lines but for the hard ones are searched as usual.
+    const auto easy =
+        search(numbered_documents({QStringLiteral("aac\n") + QString(20, QLatin1Char('a')) + "c"}), pattern);
+    QCOMPARE(tokens(*easy), (QStringList{"aac", QString(20, QLatin1Char('a')) + "c"}));
+}
+
+void TestConcordance::cancelled_search() {
+    // Ten million matches, none kept (each is attributed to Y, outside the scope): a search that
+    // takes seconds, stopped by the flag soon after it starts.
+    const QString line = QStringLiteral("[Y] ") + QString(100000, QLatin1Char('a')) + QStringLiteral(" [Z]");
+    const auto table = numbered_documents({copies(line, 100).join(QLatin1Char('\n'))});
+    CancelFlag cancel{false};
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        cancel = true;
+    });
+    const ConcordanceOutcome outcome =
+        run_concordance(table, QStringLiteral("a"), Scope::of_speakers({QStringLiteral("Z")}), &cancel);
+    canceller.join();
+    QVERIFY(outcome.cancelled);
+    QVERIFY(!outcome.result);
+    QVERIFY(!outcome.error);
 }
 
 QTEST_GUILESS_MAIN(TestConcordance)

@@ -1,5 +1,7 @@
 // The corpus line table, loading files and pasted text, merge labels and printed lists.
 
+#include "../hostile_files.h"
+#include "corpus/file_names.h"
 #include "corpus/ingestion.h"
 #include "corpus/line_table.h"
 #include "corpus/merge_label.h"
@@ -8,7 +10,12 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace pelmora;
 using namespace test_helpers;
@@ -59,6 +66,11 @@ private slots:
     void batch_stops_at_loaded_name();
     void unreadable_file_stops_batch_data();
     void unreadable_file_stops_batch();
+    void out_of_memory_stops_batch();
+    void file_name_bytes_kept_data();
+    void file_name_bytes_kept();
+    void locale_codec_keeps_bytes();
+    void cancelled_load_loads_nothing();
     void pasted_duplicate_is_refused();
     void speaker_codes_data();
     void speaker_codes();
@@ -257,28 +269,141 @@ void TestCorpus::batch_stops_at_loaded_name() {
     QCOMPARE(before->document_count(), 1); // the old table is a value and stays as it was
 }
 
+// Nothing that is not a regular file is opened (a FIFO would never answer, a device never end),
+// nor a file too large to hold; the batch stops there and keeps the files before it.
 void TestCorpus::unreadable_file_stops_batch_data() {
-    QTest::addColumn<QString>("bad_name");
-    QTest::addColumn<bool>("make_folder");
-    QTest::newRow("a folder") << "folder.txt" << true;
-    QTest::newRow("a missing file") << "missing.txt" << false;
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a folder") << "folder"
+                              << "it is a folder.";
+    QTest::newRow("a missing file") << "missing"
+                                    << "No such file or directory";
+    QTest::newRow("a FIFO") << "fifo"
+                            << "it is not a regular file.";
+    QTest::newRow("a link to /dev/zero") << "zero"
+                                         << "it is not a regular file.";
+    QTest::newRow("a file over the limit") << "sparse"
+                                           << "it is too large (1.1 GB; the limit is 1.0 GB).";
 }
 
 void TestCorpus::unreadable_file_stops_batch() {
-    QFETCH(QString, bad_name);
-    QFETCH(bool, make_folder);
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
     QTemporaryDir dir;
-    if (make_folder)
-        QVERIFY(QDir(dir.path()).mkdir(bad_name));
-    const QString bad = dir.filePath(bad_name);
+    const QString bad = make_hostile_file(dir.path(), kind);
     const QStringList paths{write_file(dir, QStringLiteral("good.txt"), "[A] fine"), bad,
                             write_file(dir, QStringLiteral("later.txt"), "[B] later")};
     const LoadOutcome outcome = load_files(LineTable::empty(), {}, paths);
-    QVERIFY(outcome.stop_message);
-    QVERIFY2(outcome.stop_message->contains(bad), qPrintable(*outcome.stop_message));
-    QVERIFY2(outcome.stop_message->size() > bad.size() + 10, "the message gives a reason");
+    QCOMPARE(outcome.stop_message.value_or(QString()),
+             QStringLiteral("Could not read the file %1: %2").arg(bad, reason));
     QCOMPARE(outcome.loaded_names, QStringList{"good"});
     QCOMPARE(document_names(*outcome.table), QStringList{"good"});
+}
+
+void TestCorpus::out_of_memory_stops_batch() {
+    // A file under the size limit that cannot be held all the same is a failed load, not the end
+    // of the process. The address space is capped for the load only.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    QSKIP("the sanitizers reserve address space of their own");
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    QSKIP("the sanitizers reserve address space of their own");
+#endif
+#endif
+    QTemporaryDir dir;
+    const QString big = dir.filePath(QStringLiteral("big.txt"));
+    QFile file(big);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(qint64(1000) << 20));
+    file.close();
+    const QStringList paths{write_file(dir, QStringLiteral("good.txt"), "[A] fine"), big,
+                            write_file(dir, QStringLiteral("later.txt"), "[B] later")};
+    rlimit old_limit{};
+    QCOMPARE(getrlimit(RLIMIT_AS, &old_limit), 0);
+    QFile status(QStringLiteral("/proc/self/status"));
+    QVERIFY(status.open(QIODevice::ReadOnly));
+    const QByteArray vm = status.readAll();
+    const int at = vm.indexOf("VmSize:");
+    QVERIFY(at >= 0);
+    rlimit limit = old_limit;
+    limit.rlim_cur = (vm.mid(at + 7, vm.indexOf('\n', at) - at - 7).trimmed().split(' ').first().toULongLong() << 10) +
+                     (rlim_t(512) << 20);
+    QCOMPARE(setrlimit(RLIMIT_AS, &limit), 0);
+    const LoadOutcome outcome = load_files(LineTable::empty(), {}, paths);
+    setrlimit(RLIMIT_AS, &old_limit);
+    QCOMPARE(outcome.stop_message.value_or(QString()),
+             QStringLiteral("Could not read the file %1: there is not enough memory to load it.").arg(big));
+    QCOMPARE(outcome.loaded_names, QStringList{"good"});
+}
+
+// A file name is bytes: one that is not UTF-8 loads from the very bytes of its name, from a path
+// as argv or a folder listing gives it, and its document name shows each bad sequence as U+FFFD.
+void TestCorpus::file_name_bytes_kept_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("UTF-8") << QByteArray("\xC3\xA9t\xC3\xA9.txt") << QStringLiteral("été");
+    QTest::newRow("Latin-1") << QByteArray("caf\xE9.txt") << QStringLiteral("caf\uFFFD");
+    QTest::newRow("byte FF") << QByteArray("\xFF\xFE.txt") << QStringLiteral("\uFFFD\uFFFD");
+    QTest::newRow("cut sequence") << QByteArray("a\xE2\x82.b.txt") << QStringLiteral("a\uFFFD");
+    QTest::newRow("encoded surrogate") << QByteArray("\xED\xA0\x80x.txt") << QStringLiteral("\uFFFD\uFFFD\uFFFDx");
+}
+
+void TestCorpus::file_name_bytes_kept() {
+    QFETCH(QByteArray, name);
+    QFETCH(QString, shown);
+    QTemporaryDir dir;
+    const QByteArray native = QFile::encodeName(dir.path()) + '/' + name;
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, "[A] hi", 6), ssize_t(6));
+    ::close(fd);
+
+    const QString from_argv = QFile::decodeName(native);
+    QCOMPARE(QFile::encodeName(from_argv), native);
+    QCOMPARE(file_name_from_bytes(native), from_argv);
+    QVERIFY(QDir(dir.path()).entryList(QDir::Files).contains(QFile::decodeName(name)));
+    const LoadOutcome outcome = load_files(LineTable::empty(), {}, {from_argv});
+    QVERIFY2(!outcome.stop_message, qPrintable(outcome.stop_message.value_or(QString())));
+    QCOMPARE(outcome.loaded_names, QStringList{shown});
+    QCOMPARE(lines_of(outcome.table->document(0)), QStringList{"[A] hi"});
+}
+
+void TestCorpus::locale_codec_keeps_bytes() {
+    // The locale's codec now decodes argv, file names and streams: every byte comes back, also
+    // when the bytes or the text come piece by piece.
+    const QByteArray bytes("caf\xC3\xA9 \xFF \xE2\x82\xAC \xF0\x9F\x98\x80 \xED\xA0\x80 \xE2\x82!");
+    const QString text = QString::fromLocal8Bit(bytes);
+    auto escape = [](ushort byte) { return QString(QChar(static_cast<ushort>(0xDC00 + byte))); };
+    QCOMPARE(text, QStringLiteral("café ") + escape(0xFF) + QStringLiteral(" € ") + QString::fromUcs4(U"\U0001F600") +
+                       QLatin1Char(' ') + escape(0xED) + escape(0xA0) + escape(0x80) + QLatin1Char(' ') + escape(0xE2) +
+                       escape(0x82) + QLatin1Char('!'));
+    QCOMPARE(text.toLocal8Bit(), bytes);
+    QTextDecoder decoder(QTextCodec::codecForLocale());
+    QString decoded;
+    for (const char b : bytes)
+        decoded += decoder.toUnicode(&b, 1);
+    QCOMPARE(decoded, text);
+    QTextEncoder encoder(QTextCodec::codecForLocale());
+    QByteArray encoded;
+    for (const QChar c : text)
+        encoded += encoder.fromUnicode(&c, 1);
+    QCOMPARE(encoded, bytes);
+}
+
+void TestCorpus::cancelled_load_loads_nothing() {
+    QTemporaryDir dir;
+    const auto before = file_table({{QStringLiteral("a"), QStringLiteral("[A] x")}});
+    CancelFlag cancel{true};
+    const LoadOutcome files =
+        load_files(before, {QStringLiteral("a")}, {write_file(dir, QStringLiteral("b.txt"), "[B] y")}, &cancel);
+    QVERIFY(files.cancelled);
+    QCOMPARE(files.table, before);
+    QVERIFY(files.loaded_names.isEmpty());
+    QVERIFY(!files.stop_message);
+    const LoadOutcome pasted =
+        load_pasted(before, {QStringLiteral("a")}, QStringLiteral("c"), QStringLiteral("z"), &cancel);
+    QVERIFY(pasted.cancelled);
+    QCOMPARE(pasted.table, before);
+    QVERIFY(pasted.loaded_names.isEmpty());
 }
 
 void TestCorpus::pasted_duplicate_is_refused() {

@@ -1,3 +1,4 @@
+#include "../hostile_files.h"
 #include "corpus/line_table_json.h"
 #include "project/project_file.h"
 #include "project/project_json.h"
@@ -200,6 +201,8 @@ private slots:
     void failed_write_keeps_existing_file_data();
     void failed_write_keeps_existing_file();
     void read_reports_unopenable_file();
+    void read_refuses_other_files_data();
+    void read_refuses_other_files();
     void json_summary();
     void json_full_rows();
 };
@@ -395,6 +398,12 @@ void TestProjectFile::rejects_hostile_input_data() {
     QTest::newRow("huge map length") << tag + "\xBB\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF" << QString();
     QTest::newRow("huge length in an unknown key")
         << project_of("later", "\x5B\x7F\xFF\xFF\xFF\xFF\xFF\xFF\xFF") << QString();
+    // Counts that the bytes after them cannot hold are refused before they size anything.
+    QTest::newRow("more lines declared than bytes follow")
+        << project_of("combined_files_lines", "\x81\x84" + cbor("doc") + "\x80\x9A\x7F\xFF\xFF\xFF" + cbor(""))
+        << incomplete;
+    QTest::newRow("more entries declared than bytes follow")
+        << tag + "\xBA\x00\x10\x00\x00" + cbor("lineEdit") << incomplete;
 }
 
 void TestProjectFile::rejects_hostile_input() {
@@ -512,6 +521,39 @@ void TestProjectFile::read_reports_unopenable_file() {
     QVERIFY(!write_project(record, dir.filePath(QStringLiteral("no/such/folder/p.pmr"))));
 }
 
+// Only a regular file is opened, and only a file that starts as a project is read on.
+void TestProjectFile::read_refuses_other_files_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("a folder") << "folder"
+                              << "It is a folder.";
+    QTest::newRow("a FIFO") << "fifo"
+                            << "It is not a regular file.";
+    QTest::newRow("a link to /dev/zero") << "zero"
+                                         << "It is not a regular file.";
+    QTest::newRow("a large file of zeros") << "sparse"
+                                           << "This file is not a Pelmora project.";
+    QTest::newRow("an empty file") << "empty"
+                                   << "This file is not a Pelmora project.";
+}
+
+void TestProjectFile::read_refuses_other_files() {
+    QFETCH(QString, kind);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("empty.pmr"));
+    if (kind == QLatin1String("empty"))
+        QVERIFY(write_all(path, QByteArray()));
+    else
+        path = test_helpers::make_hostile_file(dir.path(), kind);
+    ProjectRecord record;
+    record.lineEdit = QStringLiteral("kept");
+    QString message;
+    QVERIFY(!read_project(path, &record, &message));
+    QCOMPARE(message, error);
+    QCOMPARE(record.lineEdit, QStringLiteral("kept"));
+}
+
 void TestProjectFile::json_summary() {
     const QByteArray json = project_to_json(full_record(), false);
     QJsonParseError parse_error;
@@ -569,6 +611,11 @@ void TestProjectFile::json_full_rows() {
     const QJsonObject start = QJsonDocument::fromJson(project_to_json(ProjectRecord{}, true), &empty_error).object();
     QCOMPARE(empty_error.error, QJsonParseError::NoError);
     QCOMPARE(start["combined_files_lines"].toArray(), QJsonArray{});
+
+    // A failed write is reported, not passed over.
+    QBuffer unopened;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("device not open")));
+    QVERIFY(!write_project_json(record, true, &unopened));
 }
 
 QTEST_GUILESS_MAIN(TestProjectFile)

@@ -39,6 +39,9 @@ private slots:
     void code_point_order();
     void word_characters_data();
     void word_characters();
+    void lower_case_data();
+    void lower_case();
+    void cancel_flag_stops_counting();
     void large_corpus_counts();
     void file_view_data();
     void file_view();
@@ -154,6 +157,64 @@ void TestWordCount::word_characters() {
     QFETCH(uint, code_point);
     QFETCH(bool, word);
     QCOMPARE(is_word_char(code_point), word);
+}
+
+// Capital sigma is final after a cased letter and any case-ignorable characters, unless such a
+// run leads on to a cased letter; both properties as Unicode defines them.
+void TestWordCount::lower_case_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("lower");
+    QTest::newRow("ASCII") << "Hello, WORLD_1"
+                           << "hello, world_1";
+    QTest::newRow("end of a word") << "ΟΔΟΣ"
+                                   << "οδος";
+    QTest::newRow("alone") << "Σ"
+                           << "σ";
+    QTest::newRow("inside a word") << "ΣΑΣ ΟΔΟΣ."
+                                   << "σας οδος.";
+    for (const char16_t joiner : {u'\'', u'.', u':', u'\u00B7', u'\u0387', u'\u055F', u'\u05F4', u'\u2019', u'\u2027',
+                                  u'\uFE13', u'\uFE52', u'\uFE55', u'\uFF07', u'\uFF0E', u'\uFF1A'})
+        QTest::addRow("U+%04X joins the letters around it", unsigned(joiner))
+            << QStringLiteral("ΟΔΟΣ%1ΑΒ").arg(QChar(joiner)) << QStringLiteral("οδοσ%1αβ").arg(QChar(joiner));
+    QTest::newRow("combining mark after the sigma") << "ΟΔΟΣ\u0301 Α"
+                                                    << "οδος\u0301 α";
+    QTest::newRow("ordinal indicator is cased") << "ªΣ"
+                                                << "ªς";
+    QTest::newRow("Roman numeral is cased") << "ⅫΣ"
+                                            << "ⅻς";
+    QTest::newRow("circled letter after is cased") << "ΑΣ\u24B6"
+                                                   << "ασ\u24D0";
+    QTest::newRow("modifier letter before counts as cased") << "\u02B0Σ"
+                                                            << "\u02B0ς";
+    QTest::newRow("modifier letter after counts as cased") << "ΑΣ\u02B0"
+                                                           << "ασ\u02B0";
+    QTest::newRow("uncased letter before") << "\u05D0Σ"
+                                           << "\u05D0σ";
+    QTest::newRow("cased letter outside the BMP")
+        << QString::fromUcs4(U"\U00010400Σ") << QString::fromUcs4(U"\U00010428ς");
+    QTest::newRow("letters that lower to two") << "İΣ"
+                                               << "i\u0307ς";
+}
+
+void TestWordCount::lower_case() {
+    QFETCH(QString, text);
+    QFETCH(QString, lower);
+    QCOMPARE(pelmora::lower_case(text), lower);
+    // A view sees only itself: what stands around it is no context.
+    const QString framed = QStringLiteral("Σ") + text + QStringLiteral("Α");
+    QCOMPARE(pelmora::lower_case(QStringView(framed).mid(1, text.size())), lower);
+}
+
+void TestWordCount::cancel_flag_stops_counting() {
+    const auto table = numbered_documents({QStringLiteral("[A] one two\nthree")});
+    CancelFlag cancel{true};
+    const WordList list = pelmora::count_words(*table, Scope::all(), false, &cancel);
+    QVERIFY(list.cancelled);
+    QCOMPARE(list.distinct(), 0);
+    const FileViewFigures f = file_view_figures(*table, QStringLiteral("d1"), &cancel);
+    QVERIFY(f.cancelled);
+    QCOMPARE(f.lines, 0);
+    QVERIFY(f.text.isEmpty());
 }
 
 void TestWordCount::large_corpus_counts() {

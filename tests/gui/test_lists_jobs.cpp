@@ -1,5 +1,6 @@
 // The left panel's lists (selection rules, merges, deletion, reset) and the background jobs.
 
+#include "concordance/result_rows.h"
 #include "export/clipboard_model.h"
 #include "gui_support.h"
 #include "jobs/spinner_widget.h"
@@ -23,7 +24,10 @@ private slots:
     void reset_sets_its_own_label_texts();
     void indicators_are_ready_and_hidden();
     void indicator_shown_and_hidden_per_kind();
-    void replacing_a_running_job_applies_its_result_first();
+    void latest_command_wins_from_inside_the_wait();
+    void failure_replacing_a_running_search_empties_the_table();
+    void running_search_is_cancelled_data();
+    void running_search_is_cancelled();
     void two_kinds_run_at_once();
     void failing_job_reports_and_stops_its_indicator();
     void closing_during_a_job_waits_for_it();
@@ -32,6 +36,11 @@ private slots:
 namespace {
 
 // Two documents, two speakers, one merge in each merge list, everything selected.
+// Where a widget lies in the window: an indicator must cover exactly its target.
+QRect in_window(QWidget* widget) {
+    return QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+}
+
 void fill_lists(Window& w) {
     w.paste(QStringLiteral("a"), QStringLiteral("[A] one"));
     w.paste(QStringLiteral("b"), QStringLiteral("[B] two"));
@@ -280,6 +289,7 @@ void TestListsJobs::indicators_are_ready_and_hidden() {
 
 void TestListsJobs::indicator_shown_and_hidden_per_kind() {
     Window w;
+    w->resize(1366, 768);
     w->show();
     load_big(w, QStringLiteral("big"), 60000);
     w->listview_files_conc->setCurrentRow(0);
@@ -288,17 +298,19 @@ void TestListsJobs::indicator_shown_and_hidden_per_kind() {
     // Kinds that keep their indicator until the result: shown over their target, then hidden.
     w->btn_search_conc->click();
     QVERIFY(!w->concordance_loader->isHidden());
-    QCOMPARE(w->concordance_loader->geometry(), w->table_results_concordance->geometry());
+    QCOMPARE(in_window(w->concordance_loader), in_window(w->table_results_concordance));
     QTRY_VERIFY(w->concordance_loader->isHidden());
 
     w->btn_word_list->click();
     QVERIFY(!w->wordlist_loader->isHidden());
-    QCOMPARE(w->wordlist_loader->geometry(), w->tableWidget_word_list->geometry());
+    QCOMPARE(in_window(w->wordlist_loader), in_window(w->tableWidget_word_list));
     QTRY_VERIFY(w->wordlist_loader->isHidden());
 
+    w->tabWidget_Concordance->setCurrentWidget(w->tab_7); // laid out as the user sees it
     w->btn_File_View_Show->click();
     QVERIFY(!w->file_view_loader->isHidden());
-    QCOMPARE(w->file_view_loader->geometry(), w->label_text_FileView->geometry());
+    QCOMPARE(in_window(w->file_view_loader), in_window(w->label_text_FileView));
+    QVERIFY(!in_window(w->file_view_loader).intersects(in_window(w->btn_File_View_Show)));
     QTRY_VERIFY(w->file_view_loader->isHidden());
 
     // Kinds whose indicator only flashes while the job starts.
@@ -316,21 +328,89 @@ void TestListsJobs::indicator_shown_and_hidden_per_kind() {
     QVERIFY(w->import_tab_loader->isHidden());
 }
 
-void TestListsJobs::replacing_a_running_job_applies_its_result_first() {
+void TestListsJobs::latest_command_wins_from_inside_the_wait() {
     Window w;
+    w->show();
     load_big(w, QStringLiteral("big"), 200000);
-    w->populate_table(QStringLiteral("\\bwalk\\b"), w->combined_files_lines, std::nullopt, std::nullopt);
-    QPointer<QThread> first_thread = w->conc_thread;
-    QPointer<Worker> first_worker = w->conc_worker;
-    w->populate_table(QStringLiteral("\\bnothing\\b"), w->combined_files_lines, std::nullopt, std::nullopt);
-    // The second search waited for the first, whose result was shown before the second started.
-    QVERIFY(!first_thread || first_thread->isFinished());
-    QVERIFY(!first_worker);
-    QCOMPARE(w->label_n_tkn_found->text(), QStringLiteral("Token(s) found: <b>400000</b>"));
-    QVERIFY(w->conc_thread != first_thread);
-    QTRY_COMPARE(w->label_n_tkn_found->text(), QStringLiteral("Token(s) found: <b>0</b>"));
+    w->btn_word_list->click();
+    QTRY_VERIFY(w->wordlist_loader->isHidden());
+    QListWidget* words = w->listview_lateral_wordlist;
+    QCOMPARE(words->count(), 9);
+    auto* frequencies = w->tableWidget_word_list->model();
+    for (int round = 0; round < 4; ++round) {
+        // Type-ahead: every key moves the current word, each starting a search, and keys come
+        // faster than the searches end, so they also arrive while a command waits in the event loop.
+        const QList<int> keys = round % 2 ? QList<int>{8, 1, 5, 2, 4} : QList<int>{0, 6, 3, 7 - round, 1 + round};
+        for (int i = 1; i < keys.size(); ++i)
+            QTimer::singleShot(20 * i, words, [words, k = keys[i]] { words->setCurrentRow(k); });
+        words->setCurrentRow(keys.first());
+        QTRY_VERIFY(w->concordance_loader->isHidden());
+        QTest::qWait(50); // any superseded result would have arrived by now
+        const int last = keys.last();
+        QCOMPARE(words->currentRow(), last);
+        const QString word = words->item(last)->text();
+        const int frequency = frequencies->index(last, 1).data().toInt();
+        QCOMPARE(w->label_n_tkn_found->text(), QStringLiteral("Token(s) found: <b>%1</b>").arg(frequency));
+        auto* rows = w->table_results_concordance->model();
+        QCOMPARE(rows->rowCount(), frequency);
+        QCOMPARE(rows->index(0, pelmora::ColToken).data().toString(), word);
+        QCOMPARE(rows->index(frequency - 1, pelmora::ColToken).data().toString(), word);
+    }
+}
+
+void TestListsJobs::failure_replacing_a_running_search_empties_the_table() {
+    Window w;
+    w->show();
+    load_big(w, QStringLiteral("big"), 200000);
+    w->lineEdit->setText(QStringLiteral("walk"));
+    w->btn_search_conc->click();
+    w->radio_multi_wd->setChecked(true);
+    w->lineEdit->setText(QStringLiteral("(walk"));
+    w->btn_search_conc->click();
+    QTRY_COMPARE(w.dialogs->texts(QStringLiteral("information")),
+                 QStringList{QStringLiteral("The search term is not a valid pattern: missing closing parenthesis")});
+    QTest::qWait(100);
+    QVERIFY(w->concordance_loader->isHidden());
     QCOMPARE(w->table_results_concordance->model()->rowCount(), 0);
-    QCOMPARE(w->table_results_concordance->model()->columnCount(), 7);
+    QCOMPARE(w->label_n_tkn_found->text(), QStringLiteral("Token(s) Found: "));
+}
+
+void TestListsJobs::running_search_is_cancelled_data() {
+    QTest::addColumn<bool>("by_escape"); // else by the indicator's Cancel button
+    QTest::newRow("Escape") << true;
+    QTest::newRow("Cancel button") << false;
+}
+
+void TestListsJobs::running_search_is_cancelled() {
+    QFETCH(bool, by_escape);
+    Window w;
+    w->show();
+    load_big(w, QStringLiteral("big"), 200000);
+    // A pattern that backtracks on every line: seconds of work in all.
+    w->radio_multi_wd->setChecked(true);
+    w->lineEdit->setText(QStringLiteral("(\\w|\\s)*\\d"));
+    w->btn_search_conc->click();
+    QTest::qWait(100);
+    QPointer<QThread> thread = w->conc_thread;
+    QVERIFY(thread && !w->concordance_loader->isHidden());
+    QVERIFY(w->concordance_loader->cancel_button->isVisible());
+    if (by_escape)
+        QTest::keyClick(w.main.get(), Qt::Key_Escape);
+    else
+        w->concordance_loader->cancel_button->click();
+    QVERIFY(w->concordance_loader->isHidden());
+    QCOMPARE(w->label_time_taken->text(), QStringLiteral("Search cancelled."));
+    QCOMPARE(w->table_results_concordance->model()->rowCount(), 0);
+    // The job stops between lines and its thread ends; nothing it found is shown.
+    QTRY_VERIFY_WITH_TIMEOUT(!thread || thread->isFinished(), 2000);
+    QTest::qWait(50);
+    QCOMPARE(w->label_time_taken->text(), QStringLiteral("Search cancelled."));
+    QCOMPARE(w->table_results_concordance->model()->rowCount(), 0);
+    // The next search runs as usual.
+    w->radio_single_wd->setChecked(true);
+    w->lineEdit->setText(QStringLiteral("walk"));
+    w->btn_search_conc->click();
+    QTRY_COMPARE(w->label_n_tkn_found->text(), QStringLiteral("Token(s) found: <b>400000</b>"));
 }
 
 void TestListsJobs::two_kinds_run_at_once() {

@@ -277,7 +277,11 @@ void TestWordListFileView::file_view_shows_a_document() {
     // The document is shown as the plain text it is, tags and line breaks included.
     QCOMPARE(w->label_text_FileView->toPlainText(), text);
     QVERIFY(w->file_view_loader->isHidden());
-    QCOMPARE(w->label_text_FileView->textInteractionFlags(), Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
+    // It can be selected and copied, but not changed.
+    QTest::keyClick(w->label_text_FileView, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(w->label_text_FileView, Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(w->label_text_FileView->selected_text(), text);
+    QCOMPARE(w->label_text_FileView->toPlainText(), text);
 }
 
 void TestWordListFileView::file_view_preconditions_and_clear() {

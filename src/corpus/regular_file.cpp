@@ -1,0 +1,102 @@
+#include "corpus/regular_file.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pelmora {
+
+namespace {
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+FileRead kind(const struct stat& st) {
+    if (S_ISDIR(st.st_mode))
+        return FileRead::Folder;
+    return S_ISREG(st.st_mode) ? FileRead::Done : FileRead::NotRegular;
+}
+
+FileBytes failed(FileRead status, qint64 size = 0) {
+    FileBytes out;
+    out.status = status;
+    out.size = size;
+    if (status == FileRead::Failed)
+        out.error = qt_error_string(errno);
+    return out;
+}
+
+} // namespace
+
+FileBytes read_regular_file(const QString& path, qint64 limit, const QByteArray& start, const CancelFlag* cancel) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st;
+    if (::stat(native.constData(), &st) != 0)
+        return failed(FileRead::Failed);
+    if (kind(st) != FileRead::Done)
+        return failed(kind(st));
+    if (st.st_size > limit)
+        return failed(FileRead::TooLarge, st.st_size);
+
+    // Non-blocking, and looked at again once open, in case the name now stands for something else.
+    const Descriptor fd(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0)
+        return failed(FileRead::Failed);
+    if (kind(st) != FileRead::Done)
+        return failed(kind(st));
+
+    constexpr qint64 kPiece = qint64(8) << 20;
+    FileBytes out;
+    QByteArray& bytes = out.bytes;
+    // One byte more than the size said, to see the end without growing.
+    bytes.resize(static_cast<int>(std::min<qint64>(std::max<qint64>(st.st_size, start.size()), limit) + 1));
+    qint64 done = 0;
+    bool start_seen = start.isEmpty();
+    for (;;) {
+        if (cancelled(cancel))
+            return failed(FileRead::Cancelled);
+        if (done == bytes.size()) {
+            if (done > limit)
+                return failed(FileRead::TooLarge, done);
+            bytes.resize(static_cast<int>(std::min(done * 2, limit + 1)));
+        }
+        // The expected start is read first, and alone.
+        const qint64 want = done < start.size() ? start.size() - done : std::min(bytes.size() - done, kPiece);
+        const ssize_t got = ::read(fd.get(), bytes.data() + done, static_cast<std::size_t>(want));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return failed(FileRead::Failed);
+        done += got;
+        if (!start_seen && (done >= start.size() || got == 0)) {
+            if (done < start.size() || !bytes.startsWith(start))
+                return failed(FileRead::WrongStart);
+            start_seen = true;
+        }
+        if (got == 0)
+            break;
+    }
+    bytes.resize(static_cast<int>(done));
+    out.status = FileRead::Done;
+    out.size = done;
+    return out;
+}
+
+} // namespace pelmora
