@@ -1,5 +1,6 @@
 #include "analysis/collocates.h"
 
+#include "analysis/form_counts.h"
 #include "analysis/parallel.h"
 
 #include <algorithm>
@@ -14,11 +15,6 @@ struct SideCounts {
     std::uint32_t left = 0;
     std::uint32_t right = 0;
 };
-
-bool covers_everything(const ResolvedScope& scope) {
-    return std::all_of(scope.document.begin(), scope.document.end(), [](char c) { return c != 0; }) &&
-           std::all_of(scope.speaker.begin(), scope.speaker.end(), [](char c) { return c != 0; });
-}
 
 // Adds the tokens [first, last) of a document whose speaker is in scope to one side.
 void count_in_scope(const DocumentTokens& dt, const ResolvedScope& scope, int first, int last,
@@ -65,45 +61,6 @@ void count_window(const TokenLayer& layer, const ResolvedScope& scope, const Col
         ++counts[dt.form(k)].left;
     for (int k = r1; k < hi; ++k)
         ++counts[dt.form(k)].right;
-}
-
-// Frequencies of the forms among the tokens in scope, and their total.
-std::int64_t count_scope(const TokenLayer& layer, const ResolvedScope& scope, std::vector<std::uint32_t>* freq,
-                         const CancelFlag* cancel) {
-    const auto forms = static_cast<std::size_t>(layer.form_count());
-    if (covers_everything(scope)) {
-        freq->resize(forms);
-        for (std::size_t f = 0; f < forms; ++f)
-            (*freq)[f] = layer.form_frequency(static_cast<FormId>(f));
-        return layer.token_count();
-    }
-    const int parts = std::min(threads_for(layer.token_count(), 1 << 20), std::max(1, layer.document_count()));
-    std::vector<std::vector<std::uint32_t>> counts(static_cast<std::size_t>(parts));
-    std::vector<std::int64_t> totals(static_cast<std::size_t>(parts), 0);
-    run_parts(parts, [&](int p) {
-        std::vector<std::uint32_t>& c = counts[static_cast<std::size_t>(p)];
-        c.assign(forms, 0);
-        for (int d = p; d < layer.document_count(); d += parts) {
-            if (!scope.has_document(d) || cancelled(cancel))
-                continue;
-            const DocumentTokens& dt = layer.document(d);
-            for (int t = 0; t < dt.turn_count(); ++t) {
-                if (!scope.has_speaker(dt.turn_speaker(t)))
-                    continue;
-                for (int k = dt.turn_first(t); k < dt.turn_first(t + 1); ++k)
-                    ++c[dt.form(k)];
-                totals[static_cast<std::size_t>(p)] += dt.turn_first(t + 1) - dt.turn_first(t);
-            }
-        }
-    });
-    *freq = std::move(counts[0]);
-    std::int64_t total = totals[0];
-    for (std::size_t p = 1; p < counts.size(); ++p) {
-        for (std::size_t f = 0; f < forms; ++f)
-            (*freq)[f] += counts[p][f];
-        total += totals[p];
-    }
-    return total;
 }
 
 } // namespace
@@ -167,12 +124,13 @@ Collocates count_collocates(const TokenLayer& layer, const std::vector<TermHit>&
             count_window(layer, scope, options, hits[h], c);
         }
     });
-    std::vector<std::uint32_t> freq;
-    result.tokens_in_scope = count_scope(layer, scope, &freq, cancel);
-    if (cancelled(cancel)) {
+    std::optional<FormCounts> in_scope = count_forms(layer, scope, cancel);
+    if (!in_scope || cancelled(cancel)) {
         result.cancelled = true;
         return result;
     }
+    result.tokens_in_scope = in_scope->tokens;
+    const std::vector<std::uint32_t>& freq = in_scope->per_form;
     std::vector<SideCounts>& total = counts[0];
     for (std::size_t p = 1; p < counts.size(); ++p)
         for (std::size_t f = 0; f < forms; ++f) {

@@ -108,7 +108,7 @@ Examples:
   pelmora-cli fileview --doc interview_rosa samples/*.txt
   pelmora-cli keywords --speakers INT samples/*.txt
   pelmora-cli dispersion --term walk --plot walk.png samples/*.txt -o walk.csv
-  pelmora-cli collocates --term precedent --span 4,4 samples/*.txt
+  pelmora-cli collocates --term walk --match starts --span 3,3 samples/*.txt
   pelmora-cli clusters --n 2-4 --speakers INT samples/*.txt -o clusters.csv
   pelmora-cli project my-work.pmr
 )";
