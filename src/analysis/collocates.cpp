@@ -105,6 +105,9 @@ CollocateStatistics collocate_statistics(std::int64_t o, std::int64_t f_hits, in
 Collocates count_collocates(const TokenLayer& layer, const std::vector<TermHit>& hits, const ResolvedScope& scope,
                             const CollocateOptions& options, const CancelFlag* cancel) {
     Collocates result;
+    result.error = check_collocate_options(options);
+    if (result.error)
+        return result;
     result.hits = static_cast<std::int64_t>(hits.size());
     const auto forms = static_cast<std::size_t>(layer.form_count());
     const int w = options.left + options.right;

@@ -68,7 +68,7 @@ struct CollocateStatistics {
 };
 CollocateStatistics collocate_statistics(std::int64_t o, std::int64_t f_hits, int w, std::int64_t f, std::int64_t nt);
 
-/** The collocates of hits found in the same scope (find_term_hits); the options must have passed the check. */
+/** The collocates of hits found in the same scope (find_term_hits). */
 Collocates count_collocates(const TokenLayer& layer, const std::vector<TermHit>& hits, const ResolvedScope& scope,
                             const CollocateOptions& options, const CancelFlag* cancel = nullptr);
 
