@@ -1,18 +1,26 @@
 // pelmora-analysis-bench: times the speaker-aware analyses on a generated corpus.
-// Usage: pelmora-analysis-bench DIR [TERM [RARE]] [--clusters-only] [--lengths A-B] [--table-mb N]
+// Usage: pelmora-analysis-bench DIR [TERM [RARE]] [--sort-only | --clusters-only] [--lengths A-B]
+//                               [--table-mb N]
 //   DIR holds the corpus's .txt files; TERM (default "the") and RARE (default "naïve") are the
-//   terms whose collocates are timed; --clusters-only skips the rest (for the largest corpora);
-//   --lengths sets the cluster lengths (default 2-4); --table-mb the memory a thread's cluster
-//   table may take before n-grams seen once are sifted out (default: the library's).
+//   terms whose collocates are timed. --sort-only times just the token layer, the concordance of
+//   TERM and its sort by R1,R2; --clusters-only just the token layer and the clusters (both for
+//   the largest corpora). --lengths sets the cluster lengths (default 2-4); --table-mb the memory
+//   a thread's cluster table may take before n-grams seen once are sifted out (default: the
+//   library's).
 
 #include "analysis/analysis_scope.h"
 #include "analysis/clusters.h"
 #include "analysis/collocates.h"
 #include "analysis/dispersion.h"
 #include "analysis/keywords.h"
+#include "analysis/kwic_sort.h"
 #include "analysis/plot/dispersion_plot.h"
+#include "analysis/speaker_profile.h"
+#include "analysis/term_by_speaker.h"
 #include "analysis/term_hits.h"
 #include "analysis/token_layer.h"
+#include "analysis/transcript_check.h"
+#include "concordance/engine.h"
 #include "concordance/search_term.h"
 #include "corpus/ingestion.h"
 
@@ -21,9 +29,44 @@
 #include <QFile>
 #include <QGuiApplication>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 
 using namespace pelmora;
+
+// Every operator new of the process is counted, so that the memory a computation takes on top of
+// what exists can be read off exactly (the resident size hides memory the allocator reuses).
+namespace {
+std::atomic<std::int64_t> live_bytes{0};
+std::atomic<std::int64_t> peak_bytes{0};
+constexpr std::size_t kHeader = alignof(std::max_align_t);
+} // namespace
+
+void* operator new(std::size_t n) {
+    auto* p = static_cast<char*>(std::malloc(n + kHeader));
+    if (!p)
+        throw std::bad_alloc();
+    *reinterpret_cast<std::size_t*>(p) = n;
+    const std::int64_t now = live_bytes += static_cast<std::int64_t>(n);
+    std::int64_t peak = peak_bytes.load(std::memory_order_relaxed);
+    while (now > peak && !peak_bytes.compare_exchange_weak(peak, now, std::memory_order_relaxed))
+        ;
+    return p + kHeader;
+}
+
+void operator delete(void* p) noexcept {
+    if (!p)
+        return;
+    char* block = static_cast<char*>(p) - kHeader;
+    live_bytes -= static_cast<std::int64_t>(*reinterpret_cast<std::size_t*>(block));
+    std::free(block);
+}
+
+void operator delete(void* p, std::size_t) noexcept {
+    operator delete(p);
+}
 
 namespace {
 
@@ -60,6 +103,37 @@ template <typename F> void timed(const char* what, int runs, F f) {
     report(what, times[times.size() / 2], extra + QStringLiteral(" (median of %1)").arg(runs));
 }
 
+// Bytes allocated at the peak of f beyond those allocated before it.
+template <typename F> std::int64_t extra_bytes(F f) {
+    const std::int64_t before = live_bytes.load();
+    peak_bytes = before;
+    f();
+    return peak_bytes.load() - before;
+}
+
+void time_sort(const TokenLayer& layer, const QString& term) {
+    QElapsedTimer t;
+    t.start();
+    const ConcordanceOutcome outcome =
+        run_concordance(layer.table(), pattern_for(term, MatchMode::Equals), Scope::all());
+    const Concordance& concordance = *outcome.result;
+    report("concordance of the term (for the sort)", seconds(t),
+           QStringLiteral("%1 rows").arg(concordance.row_count()));
+    const std::vector<KwicKey> keys{KwicKey::R1, KwicKey::R2};
+    timed("sort by R1,R2", 3, [&] {
+        const KwicOrder order = kwic_order(concordance, layer, keys);
+        return QStringLiteral("%1 rows").arg(order.rows.size());
+    });
+    const double rows = std::max(1, concordance.row_count());
+    const std::int64_t extra = extra_bytes([&] { kwic_order(concordance, layer, keys); });
+    std::printf("%-44s %8.1f bytes per row at the peak (%.1f of them the order returned)\n",
+                "sort by R1,R2: memory beyond the rows", extra / rows, sizeof(std::int32_t) * 1.0);
+    timed("sort by L1,Node,Source", 3, [&] {
+        const KwicOrder o = kwic_order(concordance, layer, {KwicKey::L1, KwicKey::Node, KwicKey::Source});
+        return QStringLiteral("%1 rows").arg(o.rows.size());
+    });
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -70,6 +144,7 @@ int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
     QStringList positional;
     bool only_clusters = false;
+    bool sort_only = false;
     int from = 2;
     int to = 4;
     ClusterOptions options;
@@ -77,6 +152,8 @@ int main(int argc, char* argv[]) {
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--clusters-only")) {
             only_clusters = true;
+        } else if (args[i] == QLatin1String("--sort-only")) {
+            sort_only = true;
         } else if (args[i] == QLatin1String("--lengths") && i + 1 < args.size()) {
             const QStringList lengths = args[++i].split(QLatin1Char('-'));
             from = lengths.first().toInt();
@@ -88,8 +165,8 @@ int main(int argc, char* argv[]) {
         }
     }
     if (positional.isEmpty()) {
-        std::fprintf(stderr, "Usage: pelmora-analysis-bench DIR [TERM [RARE]] [--clusters-only] [--lengths A-B] "
-                             "[--table-mb N]\n");
+        std::fprintf(stderr, "Usage: pelmora-analysis-bench DIR [TERM [RARE]] [--sort-only | --clusters-only] "
+                             "[--lengths A-B] [--table-mb N]\n");
         return 2;
     }
     const QString term = positional.value(1, QStringLiteral("the"));
@@ -112,6 +189,10 @@ int main(int argc, char* argv[]) {
                .arg(layer->form_count())
                .arg(layer->speaker_names().size() - 1)
                .arg((rss_kb("VmRSS:") - before) / 1024));
+    if (sort_only) {
+        time_sort(*layer, term);
+        return 0;
+    }
     if (!only_clusters)
         timed("token layer (again)", 3, [&] {
             layer = TokenLayer::build(table, SpeakerMap());
@@ -185,6 +266,25 @@ int main(int argc, char* argv[]) {
                 .arg(image.width())
                 .arg(image.height());
         });
+
+        timed("profile", 3, [&] {
+            const auto table = speaker_profile(layer, all, false);
+            return QStringLiteral("%1 rows").arg(table->rows);
+        });
+        timed("profile by document", 3, [&] {
+            const auto table = speaker_profile(layer, all, true);
+            return QStringLiteral("%1 rows").arg(table->rows);
+        });
+        timed("term by speaker (hits and table)", 3, [&] {
+            const TermHits hits = find_term_hits(*layer, pattern_for(term, MatchMode::Equals), all);
+            const auto table = term_by_speaker(layer, all, hits.hits, false);
+            return QStringLiteral("%1 hits, %2 rows").arg(hits.hits.size()).arg(table->rows);
+        });
+        timed("check", 3, [&] {
+            const auto check = check_transcripts(layer);
+            return QStringLiteral("%1 codes").arg(check->codes.size());
+        });
+        time_sort(*layer, term);
     }
 
     const long base = rss_kb("VmRSS:");

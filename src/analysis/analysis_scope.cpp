@@ -21,6 +21,12 @@ std::optional<ResolvedScope> resolve_scope(const TokenLayer& layer, const Analys
     if (scope.filter != SpeakerFilter::All)
         for (const QString& name : scope.speakers) {
             const SpeakerId s = layer.find_speaker(name);
+            if (s < 0 && name == layer.speaker_name(kNoSpeaker)) {
+                *error = QStringLiteral("%1 is the talk before a document's first speaker tag, not a speaker name: "
+                                        "a list of speakers never holds it, a list of exceptions always keeps it.")
+                             .arg(name);
+                return std::nullopt;
+            }
             if (s < 0) {
                 *error = QStringLiteral("No speaker named %1 in the loaded documents.").arg(name);
                 return std::nullopt;

@@ -98,7 +98,7 @@ public:
             word_ = id;
         }
         const int lengths = options_.longest - options_.shortest + 1;
-        parts_ = threads_for(c.tokens_in_scope * lengths, 1 << 20);
+        parts_ = threads_for_work(c.tokens_in_scope * lengths, 1 << 20);
         for (int n = kMinClusterLength; n <= kMaxClusterLength + 1; ++n)
             c.first_of_length_[static_cast<std::size_t>(n)] = 0;
         for (int n = options_.shortest; any && n <= options_.longest; ++n) {
@@ -269,7 +269,7 @@ private:
                 out[j] = layer_.form_rank(ids[j]) + 1;
             return n;
         };
-        const int parts = std::min(threads_for(static_cast<std::int64_t>(items.size()), 1 << 16), 2);
+        const int parts = std::min(threads_for_work(static_cast<std::int64_t>(items.size()), 1 << 16), 2);
         run_parts(parts, [&](int p) {
             for (std::size_t i = static_cast<std::size_t>(p); i < items.size(); i += static_cast<std::size_t>(parts)) {
                 std::uint32_t r[kMaxClusterLength];

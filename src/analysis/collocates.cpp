@@ -113,8 +113,8 @@ Collocates count_collocates(const TokenLayer& layer, const std::vector<TermHit>&
     const int w = options.left + options.right;
 
     // Hits in contiguous runs, one per thread, each with its own counts.
-    const int parts =
-        std::min<int>(threads_for(result.hits * w, 1 << 18), static_cast<int>(std::max<std::size_t>(1, hits.size())));
+    const int parts = std::min<int>(threads_for_work(result.hits * w, 1 << 18),
+                                    static_cast<int>(std::max<std::size_t>(1, hits.size())));
     std::vector<std::vector<SideCounts>> counts(static_cast<std::size_t>(parts));
     run_parts(parts, [&](int p) {
         std::vector<SideCounts>& c = counts[static_cast<std::size_t>(p)];

@@ -49,7 +49,7 @@ std::optional<FormCounts> count_forms(const TokenLayer& layer, const ResolvedSco
             docs.push_back(d);
             work += layer.document(d).token_count();
         }
-    const int parts = std::max(1, std::min(threads_for(work, 1 << 20), static_cast<int>(docs.size())));
+    const int parts = std::max(1, std::min(threads_for_work(work, 1 << 20), static_cast<int>(docs.size())));
     std::vector<std::size_t> bounds{0};
     std::int64_t done = 0;
     for (std::size_t k = 0; k < docs.size(); ++k) {

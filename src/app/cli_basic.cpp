@@ -1,5 +1,7 @@
 // The window's own computations: the line table, the concordance, the word list, the file view.
 
+#include "analysis/kwic_sort.h"
+#include "analysis/token_layer.h"
 #include "app/cli_commands.h"
 #include "app/cli_output.h"
 #include "concordance/engine.h"
@@ -28,14 +30,38 @@ int run_lines(const CliArgs& a, const LineTable::Ptr& table) {
 int run_concordance(const CliArgs& a, const LineTable::Ptr& table) {
     if (!a.has(QStringLiteral("term")))
         cli_fail(QStringLiteral("concordance needs --term"));
+    QString error;
+    const auto keys = parse_kwic_keys(a.value(QStringLiteral("sort")), &error);
+    if (!keys)
+        cli_fail(error);
     const CliTerm term = cli_term(a);
     const ConcordanceOutcome outcome = pelmora::run_concordance(table, term.pattern, cli_scope(a, *table));
     if (outcome.error)
         cli_fail(*outcome.error);
+    TableSnapshot snapshot = concordance_snapshot(outcome.result);
+    QString sorting;
+    if (!keys->empty()) {
+        // The sort reads the words around each match from the token layer; the speaker map plays no part.
+        QElapsedTimer timer;
+        timer.start();
+        const TokenLayer::Ptr layer = TokenLayer::build(table, SpeakerMap());
+        const double layer_seconds = timer.nsecsElapsed() / 1e9;
+        timer.restart();
+        auto order = std::make_shared<const KwicOrder>(kwic_order(*outcome.result, *layer, *keys));
+        if (order->error)
+            cli_fail(*order->error);
+        sorting = QStringLiteral(" layer_seconds=%1 sort_seconds=%2")
+                      .arg(layer_seconds, 0, 'f', 3)
+                      .arg(timer.nsecsElapsed() / 1e9, 0, 'f', 3);
+        snapshot.cell = [cell = snapshot.cell, order](int row, int column) {
+            return cell(order->rows[static_cast<std::size_t>(row)], column);
+        };
+    }
     CliOutput output(a.value(QStringLiteral("o")));
-    write_snapshot(concordance_snapshot(outcome.result), output.device(), {false, false});
+    write_snapshot(snapshot, output.device(), {false, false});
     output.commit();
-    std::fprintf(stderr, "count=%d seconds=%.3f\n", outcome.result->row_count(), outcome.seconds);
+    std::fprintf(stderr, "count=%d seconds=%.3f%s\n", outcome.result->row_count(), outcome.seconds,
+                 sorting.toUtf8().constData());
     return 0;
 }
 

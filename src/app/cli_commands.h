@@ -11,5 +11,7 @@ int run_fileview(const CliArgs& args, const pelmora::LineTable::Ptr& table);
 int run_keywords(const CliArgs& args, const pelmora::LineTable::Ptr& table);
 /** Draws with fonts when --plot is given: main() must then have made a QGuiApplication. */
 int run_dispersion(const CliArgs& args, const pelmora::LineTable::Ptr& table);
+int run_speakers(const CliArgs& args, const pelmora::LineTable::Ptr& table);
+int run_check(const CliArgs& args, const pelmora::LineTable::Ptr& table);
 int run_collocates(const CliArgs& args, const pelmora::LineTable::Ptr& table);
 int run_clusters(const CliArgs& args, const pelmora::LineTable::Ptr& table);

@@ -27,18 +27,54 @@ Commands:
       current_line and next_line (null where there is no such line).
       --count prints only the number of rows.
   concordance --term T [--multi] [--match equals|starts|ends|anywhere]
-              [--docs a,b | --speakers A,B] [-o FILE]
+              [--docs a,b | --speakers A,B] [--sort K1[,K2[,K3]]] [-o FILE]
       Write the concordance as CSV (columns Code, Line, Left Context, Token,
       Right Context, Source). --multi is Compound/Multi-word, which searches with
       the Equals shape. A term that does not fit the word mode gets the window's
       help note on stderr and the same switch of word mode. The count and the
       seconds go to stderr.
+      --sort writes the rows sorted by up to three keys, the first deciding first:
+      L3, L2, L1 (the third, second, first word left of the match), Node (the
+      match, lower-cased), R1, R2, R3 (the words right of it), Code, Source (by
+      code point) and Line (by number). Words compare lower-cased by code point;
+      a missing word (at a document's edge) comes first; ties keep corpus order.
   wordlist [--freq] [--docs a,b | --speakers A,B] [-o FILE]
       Write the word list as CSV (Word, Frequency), alphabetical or by frequency.
       The totals and the seconds go to stderr.
   fileview --doc NAME
       Print lines=N, words=N and speakers=[...] (sorted), each on its own line,
       then the document's text.
+  speakers [--term T [--multi] [--match equals|starts|ends|anywhere]]
+           [--by-document] [--docs a,b] [--speakers A,B | --except-speakers A,B]
+           [--speaker-map FILE] [-o FILE]
+      Without --term, the talk profile: one row per speaker with words in scope,
+      columns Speaker, Tokens, Share (% of the words in scope), Turns, MLT (mean
+      length of turn in words), Types, TTR, STTR (mean TTR of full 1,000-word
+      chunks; empty below 1,000 words) and Documents, most words first.
+      With --term (read as concordance reads it), one row per speaker with
+      columns Speaker, Hits, Tokens, Per 1,000, Documents with hits, Documents
+      and Range (% of the speaker's documents with a hit), most hits first.
+      Matches inside tags are not speech and never count.
+      --by-document gives one row per document and speaker, documents in load
+      order, with a Document column first (with --term: Document, Speaker,
+      Hits, Tokens, Per 1,000).
+      Speakers are named as the speaker map has them; None is the talk before a
+      document's first speaker tag. --docs and the speaker options combine;
+      --speakers never includes None, --except-speakers keeps it.
+      The number of rows, the totals and the seconds go to stderr.
+  check [--speaker-map FILE] [-o FILE]
+      Check the tags of every document. First table: one row per distinct code,
+      columns Code, Lines, Documents, Tokens (counted as if there were no
+      speaker map), Flag and Suggestion, most lines first. Flags: empty (the
+      code []), annotation (lower-case letters and no capital, or a time stamp;
+      suggestion: annotation), variant (another spelling of a code with more
+      lines once case and everything but letters and digits are set aside;
+      suggestion: the most used spelling), typo (one letter added, dropped,
+      changed or swapped from a code used at least five times as often;
+      suggestion: that code). Then, after an empty record, one row per
+      document: Document, Tokens Before First Speaker Tag (the speaker map
+      decides which tags name speakers), Unmatched Bracket Lines (lines with a
+      [ or ] outside every tag) and their Line Numbers.
   keywords [--docs a,b] [--speakers A,B | --except-speakers A,B]
            [--ref-docs a,b] [--ref-speakers A,B | --ref-except-speakers A,B]
            [--min N] [--speaker-map FILE] [-o FILE]
@@ -87,17 +123,25 @@ Options for every command:
   -h, --help          show this help
   --version           show the version
 
-Options of the analysis commands (keywords, dispersion, collocates, clusters):
+Options of the analysis commands (speakers, check, keywords, dispersion, collocates,
+clusters):
   --docs a,b                 only these documents (default: all)
   --speakers A,B             only these speakers, by their mapped names
   --except-speakers A,B      every speaker but these (the text before a document's
                              first speaker tag, speaker None, stays in)
-  --speaker-map FILE         CSV of code,speaker: an alias, or an empty speaker for
-                             an annotation tag that changes no speaker
+  --speaker-map FILE         a CSV file with the header code,speaker and one record
+                             per code: the speaker it stands for, or an empty
+                             speaker for an annotation tag (a note, no speaker). A
+                             code without an entry stands for itself; aliases
+                             resolve in one step. An entry for a code that occurs
+                             nowhere is kept, with a warning on stderr.
 
-Every option that takes a value also takes it as --option=value. A name in --docs or
---speakers that is not loaded ends the command with a message and exit status 1, as do
-an unknown option and a failed write (an existing output file then stays as it was).
+Every option that takes a value also takes it as --option=value. A name in --docs,
+--speakers or --except-speakers that is not loaded (for speakers: not a speaker name
+under the speaker map) ends the command with a message and exit status 1 before
+anything is computed, as do an unknown option or sort key, a speaker map that cannot
+be read (the message names the line) and a failed write (an existing output file then
+stays as it was). CSV numbers have a full stop and no grouping.
 Loading stops at a name that is already loaded, or at a file that cannot be read, with
 the window's message on stderr and exit status 2.
 
@@ -106,6 +150,10 @@ Examples:
   pelmora-cli concordance --term walk --match starts samples/*.txt
   pelmora-cli wordlist --freq --speakers INT samples/*.txt -o words.csv
   pelmora-cli fileview --doc interview_rosa samples/*.txt
+  pelmora-cli concordance --term walk --sort R1,L1 samples/*.txt
+  pelmora-cli speakers --except-speakers INT --by-document samples/*.txt
+  pelmora-cli speakers --term precedent --speaker-map map.csv transcripts/*.txt
+  pelmora-cli check --speaker-map map.csv transcripts/*.txt -o check.csv
   pelmora-cli keywords --speakers INT samples/*.txt
   pelmora-cli dispersion --term walk --plot walk.png samples/*.txt -o walk.csv
   pelmora-cli collocates --term walk --match starts --span 3,3 samples/*.txt
@@ -161,9 +209,10 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"lines", run_lines},           {"concordance", run_concordance}, {"wordlist", run_wordlist},
-    {"fileview", run_fileview},     {"keywords", run_keywords},       {"dispersion", run_dispersion},
-    {"collocates", run_collocates}, {"clusters", run_clusters},
+    {"lines", run_lines},       {"concordance", run_concordance}, {"wordlist", run_wordlist},
+    {"fileview", run_fileview}, {"speakers", run_speakers},       {"check", run_check},
+    {"keywords", run_keywords}, {"dispersion", run_dispersion},   {"collocates", run_collocates},
+    {"clusters", run_clusters},
 };
 
 // Drawing a plot needs fonts, which need a QGuiApplication; without a display it draws offscreen.

@@ -51,6 +51,7 @@ Main::Main(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
 
     Handel_Buttons();
     set_up_shortcuts();
+    hold_panel_fonts();
 
     pmr_file_name.reset();
     conc_selected_files.reset();
@@ -121,6 +122,23 @@ void Main::Handel_Buttons() {
     tabWidget_Concordance->setFont(QFont(QStringLiteral("Arial"), 9));
 }
 
+void Main::hold_panel_fonts() {
+    // A widget with a style sheet takes its parent's font once, when it is first polished, and
+    // keeps it, so the panels' fonts would not reach it. The window is polished first, then every
+    // widget on a page that has no font of its own in the form is given the panel's font outright.
+    ensurePolished();
+    for (QTabWidget* panel : {tabWidget, tabWidget_Concordance})
+        for (int i = 0; i < panel->count(); ++i)
+            give_page_font(panel->widget(i), panel->font());
+}
+
+void Main::give_page_font(QWidget* page, const QFont& font) {
+    page->setFont(font);
+    for (QWidget* w : page->findChildren<QWidget*>())
+        if (!w->testAttribute(Qt::WA_SetFont) && !w->objectName().startsWith(QLatin1String("qt_")))
+            w->setFont(font);
+}
+
 void Main::set_up_shortcuts() {
     // A key sequence on two actions of one window is ambiguous and would run neither. The
     // tool-bar twins keep their sequences for display but only answer while their own button
@@ -134,6 +152,13 @@ void Main::set_up_shortcuts() {
     listview_files_conc->addAction(actionDelete);
     listview_files_conc_merged->addAction(actionDelete_Merge);
     listview_speaker_code_merged->addAction(actionDelete_Merge);
+
+    // A click on a list's current entry changes no current item, yet it chooses that entry over
+    // the other list's: the same deselection as a change of current item.
+    connect(listview_files_conc, &QAbstractItemView::pressed, this, &Main::SET_SELECTED_TO_FALSE_Merged);
+    connect(listview_files_conc_merged, &QAbstractItemView::pressed, this, &Main::SET_SELECTED_TO_FALSE_TextFiles);
+    connect(listview_speaker_code, &QAbstractItemView::pressed, this, &Main::SET_SELECTED_TO_FALSE_Spks_Merged);
+    connect(listview_speaker_code_merged, &QAbstractItemView::pressed, this, &Main::SET_SELECTED_TO_FALSE_Spks);
 
     // Escape stops whatever is still searching; each indicator's Cancel stops its own page's job.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);

@@ -193,6 +193,9 @@ private:
     static void empty_list(QListWidget* list);
     void set_match_mode_style(const QString& text_colour, bool enabled);
     void set_up_shortcuts();
+    void hold_panel_fonts();
+    /** Gives a page and every widget on it without a font of its own the panel's font. */
+    static void give_page_font(QWidget* page, const QFont& font);
 
     std::unique_ptr<Dialogs> dialogs_;
     std::map<const QPointer<QThread>*, KindState> kinds_;

@@ -142,8 +142,11 @@ void Main::new_window() {
     if (dialogs().question(this, QStringLiteral("Question Message"),
                            QStringLiteral("Are you sure you want to open a new PELMORA concordance? If YES, make sure "
                                           "you save your current concordance file first."),
-                           QMessageBox::No))
+                           QMessageBox::No)) {
         clear_all_data();
+        // A new concordance is not the project opened before: Save must ask where it goes.
+        pmr_file_name.reset();
+    }
 }
 
 void Main::clear_all_data() {

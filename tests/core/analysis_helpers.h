@@ -2,9 +2,11 @@
 
 // Renderings of the token layer for the analysis tests.
 
+#include "analysis/result_table.h"
 #include "analysis/token_layer.h"
 #include "table_helpers.h"
 
+#include <QBuffer>
 #include <QString>
 #include <QStringList>
 
@@ -37,6 +39,14 @@ inline QString turns_of(const pelmora::TokenLayer& layer, int d) {
         out.append(layer.speaker_name(dt.turn_speaker(t)) + QLatin1Char(':') +
                    QString::number(dt.turn_first(t + 1) - dt.turn_first(t)));
     return out.join(QLatin1Char(' '));
+}
+
+/** Tables as their CSV export, with LF for CR LF so that expectations read as plain lines. */
+inline QString csv_of(const std::vector<pelmora::ResultTable>& tables) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    pelmora::write_tables(tables, &buffer);
+    return QString::fromUtf8(buffer.data()).replace(QLatin1String("\r\n"), QLatin1String("\n"));
 }
 
 } // namespace test_helpers

@@ -15,6 +15,8 @@ class TestListsJobs : public QObject {
 private slots:
     void deselection_rules_data();
     void deselection_rules();
+    void click_on_the_current_entry_deselects_the_other_list_data();
+    void click_on_the_current_entry_deselects_the_other_list();
     void merge_names_the_selection();
     void delete_documents();
     void delete_merges_by_tab_data();
@@ -99,6 +101,41 @@ void TestListsJobs::deselection_rules() {
     // Deselecting never moves the current item of a list.
     if (event != QLatin1String("listview_files_conc"))
         QCOMPARE(w->listview_files_conc->currentItem()->text(), current_doc);
+}
+
+void TestListsJobs::click_on_the_current_entry_deselects_the_other_list_data() {
+    QTest::addColumn<QString>("clicked");
+    QTest::addColumn<QString>("cleared");
+    QTest::addColumn<int>("tab");
+    QTest::newRow("document") << "listview_files_conc"
+                              << "listview_files_conc_merged" << 0;
+    QTest::newRow("merge of documents") << "listview_files_conc_merged"
+                                        << "listview_files_conc" << 0;
+    QTest::newRow("speaker") << "listview_speaker_code"
+                             << "listview_speaker_code_merged" << 1;
+    QTest::newRow("merge of speakers") << "listview_speaker_code_merged"
+                                       << "listview_speaker_code" << 1;
+}
+
+void TestListsJobs::click_on_the_current_entry_deselects_the_other_list() {
+    QFETCH(QString, clicked);
+    QFETCH(QString, cleared);
+    QFETCH(int, tab);
+    Window w;
+    w->show();
+    fill_lists(w);
+    w->tabWidget->setCurrentIndex(tab);
+    auto* list = w->findChild<QListWidget*>(clicked);
+    auto* other = w->findChild<QListWidget*>(cleared);
+    list->setCurrentRow(0);
+    // The user then picks an entry of the other list, and comes back to the current entry.
+    other->setCurrentRow(0);
+    other->item(0)->setSelected(true);
+    QVERIFY(!selected(other).isEmpty());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    QCOMPARE(list->currentRow(), 0);
+    QVERIFY(selected(other).isEmpty());
+    QCOMPARE(selected(list), QStringList{list->item(0)->text()});
 }
 
 void TestListsJobs::merge_names_the_selection() {

@@ -91,6 +91,24 @@ void TestProjectWindow::save_dialog_and_project_name() {
     for (int i = dialogs_before; i < w.dialogs->shown.size(); ++i)
         QVERIFY(w.dialogs->shown[i].kind != QLatin1String("save_file"));
 
+    // New forgets the opened project: a Save afterwards asks where, instead of overwriting it.
+    w.dialogs->files.enqueue(first);
+    w->actionOpen->trigger();
+    QCOMPARE(*w->pmr_file_name, first);
+    QTRY_VERIFY(w->listview_files_conc->count() == 3);
+    const qint64 size_before = QFileInfo(first).size();
+    w.dialogs->answers.enqueue(true);
+    w->actionNew_2->trigger();
+    QVERIFY(!w->pmr_file_name);
+    w.paste(QStringLiteral("new"), QStringLiteral("[A] new"));
+    w.dialogs->files.enqueue(QString());
+    w->actionSave_2->trigger();
+    QCOMPARE(w.dialogs->shown.last().kind, QStringLiteral("save_file"));
+    QCOMPARE(QFileInfo(first).size(), size_before);
+    w.dialogs->answers.enqueue(true);
+    w->actionNew_2->trigger();
+    samples(w);
+
     // A cancelled Open empties the project name, so the next Save asks again.
     w.dialogs->files.enqueue(QString());
     w->actionOpen->trigger();

@@ -14,6 +14,8 @@ class TestWindow : public QObject {
 
 private slots:
     void starts_with_its_frame();
+    void panel_fonts_data();
+    void panel_fonts();
     void actions_data();
     void actions();
     void menus_and_tool_bar_hold_their_entries();
@@ -68,6 +70,35 @@ void TestWindow::starts_with_its_frame() {
     QVERIFY(!w->pmr_file_name && !w->conc_selected_files && !w->conc_selected_speakers);
     QVERIFY(!w->wordlist_selected_files && !w->wordlist_selected_speakers && !w->active_selection);
     QVERIFY(!w->conc_thread && !w->word_list_thread);
+}
+
+void TestWindow::panel_fonts_data() {
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<int>("points");
+    // The left panel's pages.
+    for (const char* name :
+         {"listview_files_conc", "label", "listview_speaker_code", "label_2", "listview_lateral_wordlist", "label_10"})
+        QTest::newRow(name) << QString::fromLatin1(name) << 7;
+    // The right panel's pages: labels, lists, line edits and radio buttons.
+    for (const char* name : {"lineEdit", "label_itm_sel_conc", "label_time_taken", "radio_single_wd", "radio_equals",
+                             "label_7", "radio_search_all", "radio_sort_frequency", "label_tot_n", "label_FileName",
+                             "list_FileView_participants", "label_6", "lineEdit_FileName", "label_FileName_2"})
+        QTest::newRow(name) << QString::fromLatin1(name) << 9;
+    // Widgets with fonts of their own keep them.
+    QTest::newRow("results table") << QStringLiteral("table_results_concordance") << 13;
+    QTest::newRow("word-list table") << QStringLiteral("tableWidget_word_list") << 8;
+    QTest::newRow("file view text") << QStringLiteral("label_text_FileView") << 8;
+}
+
+void TestWindow::panel_fonts() {
+    QFETCH(QString, widget);
+    QFETCH(int, points);
+    Window w;
+    w->show();
+    auto* found = w->findChild<QWidget*>(widget);
+    QVERIFY(found);
+    QCOMPARE(found->font().pointSize(), points);
+    QCOMPARE(found->font().family(), QStringLiteral("Arial"));
 }
 
 void TestWindow::actions_data() {

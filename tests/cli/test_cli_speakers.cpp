@@ -1,0 +1,176 @@
+// pelmora-cli speakers, check and concordance --sort on the fixtures of tests/data, byte for byte.
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Run {
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run run_cli(const QStringList& arguments) {
+    QProcess process;
+    process.setWorkingDirectory(QStringLiteral(PELMORA_TEST_DATA));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(PELMORA_CLI), arguments);
+    Run run;
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.status = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+// speakers.txt: None says "hello there"; INT talks across a blank line and an annotation;
+// A_ is mapped to A. speakers_two.txt: B, then INT.
+const QStringList kTalk{"--speaker-map", "speakers_map.csv", "speakers.txt", "speakers_two.txt"};
+
+QString write_file(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+    QFile file(dir.filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write a test file");
+    return file.fileName();
+}
+
+} // namespace
+
+class TestCliSpeakers : public QObject {
+    Q_OBJECT
+
+private slots:
+    void tables_data();
+    void tables();
+    void refusals_data();
+    void refusals();
+    void warning_for_a_code_that_occurs_nowhere();
+    void help_names_every_command_and_option();
+};
+
+void TestCliSpeakers::tables_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QByteArray>("totals"); // the start of stderr
+
+    QTest::newRow("profile") << QStringList{"speakers"} + kTalk
+                             << QByteArray("Speaker,Tokens,Share,Turns,MLT,Types,TTR,STTR,Documents\r\n"
+                                           "INT,7,46.67,2,3.50,6,0.8571,,2\r\n"
+                                           "B,4,26.67,2,2.00,3,0.7500,,2\r\n"
+                                           "A,2,13.33,2,1.00,2,1.0000,,1\r\n"
+                                           "None,2,13.33,1,2.00,2,1.0000,,1\r\n")
+                             << QByteArray("rows=4 tokens=15 seconds=");
+    QTest::newRow("a term by speaker and document, in a scope")
+        << QStringList{"speakers", "--term=yes", "--by-document", "--except-speakers", "A"} + kTalk
+        << QByteArray("Document,Speaker,Hits,Tokens,\"Per 1,000\"\r\n"
+                      "speakers,INT,2,6,333.33\r\n"
+                      "speakers,B,0,1,0.00\r\n"
+                      "speakers,None,0,2,0.00\r\n"
+                      "speakers_two,B,2,3,666.67\r\n"
+                      "speakers_two,INT,0,1,0.00\r\n")
+        << QByteArray("rows=5 hits=4 tokens=13 seconds=");
+    // The code table counts as if unmapped: "and" follows [laughs]; A_ ties with A and comes later.
+    QTest::newRow("check") << QStringList{"check"} + kTalk
+                           << QByteArray("Code,Lines,Documents,Tokens,Flag,Suggestion\r\n"
+                                         "INT,3,2,5,,\r\n"
+                                         "B,2,2,4,,\r\n"
+                                         "A,1,1,1,,\r\n"
+                                         "A_,1,1,1,variant,A\r\n"
+                                         "laughs,1,1,2,annotation,annotation\r\n"
+                                         "\r\n"
+                                         "Document,Tokens Before First Speaker Tag,Unmatched Bracket Lines,"
+                                         "Line Numbers\r\n"
+                                         "speakers,2,0,\r\n"
+                                         "speakers_two,0,0,\r\n")
+                           << QByteArray("codes=5 flagged=2 unmatched_bracket_lines=0 seconds=");
+    // R1 of the rows: we, yes (three lines down), yes, walking.
+    QTest::newRow("concordance sorted by R1") << QStringList{"concordance", "--term", "yes", "--sort", "R1", "kwic.txt"}
+                                              << QByteArray("Code,Line,Left Context,Token,Right Context,Source\r\n"
+                                                            "B,4,yes [B] ,yes, Walking home,kwic\r\n"
+                                                            "A,1,[A] ,yes,\", we walked more text, yes\",kwic\r\n"
+                                                            "A,2,\"[A] yes, we walked more text, \",yes,,kwic\r\n"
+                                                            "A,4,,yes, [B] yes Walking home,kwic\r\n")
+                                              << QByteArray("count=4 seconds=");
+}
+
+void TestCliSpeakers::tables() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, csv);
+    QFETCH(QByteArray, totals);
+    const Run run = run_cli(arguments);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, csv);
+    QVERIFY2(run.err.startsWith(totals), run.err.constData());
+}
+
+void TestCliSpeakers::refusals_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("map"); // written to map.csv in a temporary folder when given
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("unknown speaker") << QStringList{"speakers", "--speakers", "INT,NOPE"} + kTalk << QByteArray()
+                                     << QByteArray("No speaker named NOPE in the loaded documents.\n");
+    QTest::newRow("an alias's source is no speaker name")
+        << QStringList{"speakers", "--term", "yes", "--except-speakers", "A_"} + kTalk << QByteArray()
+        << QByteArray("No speaker named A_ in the loaded documents.\n");
+    QTest::newRow("the null speaker cannot be named")
+        << QStringList{"speakers", "--except-speakers", "None"} + kTalk << QByteArray()
+        << QByteArray("None is the talk before a document's first speaker tag, not a speaker name: a list of "
+                      "speakers never holds it, a list of exceptions always keeps it.\n");
+    QTest::newRow("unknown document") << QStringList{"speakers", "--docs", "speakers,three"} + kTalk << QByteArray()
+                                      << QByteArray("No document named three is loaded.\n");
+    QTest::newRow("a malformed speaker map")
+        << QStringList{"check", "speakers.txt"} << QByteArray("code,speaker\n\nlaughs,\nA_,A,B\n")
+        << QByteArray(": line 4: 3 fields where code,speaker has 2\n");
+    QTest::newRow("check covers every document")
+        << QStringList{"check", "--docs", "speakers"} + kTalk << QByteArray()
+        << QByteArray("check covers every document and code; it takes no --docs\n");
+    QTest::newRow("unknown sort key")
+        << QStringList{"concordance", "--term", "yes", "--sort", "R1,Speaker", "kwic.txt"} << QByteArray()
+        << QByteArray(
+               "Unknown sort key 'Speaker': the keys are L3, L2, L1, Node, R1, R2, R3, Code, Source and Line.\n");
+    QTest::newRow("four sort keys") << QStringList{"concordance", "--term", "yes", "--sort", "L1,R1,R2,R3", "kwic.txt"}
+                                    << QByteArray() << QByteArray("At most 3 sort keys, not 4.\n");
+}
+
+void TestCliSpeakers::refusals() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, map);
+    QFETCH(QByteArray, message);
+    QTemporaryDir dir;
+    if (!map.isEmpty())
+        arguments << QStringLiteral("--speaker-map") << write_file(dir, QStringLiteral("map.csv"), map);
+    const Run run = run_cli(arguments);
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.out, QByteArray());
+    QVERIFY2(run.err.endsWith(message), run.err.constData());
+    QVERIFY2(!run.err.contains("seconds="), run.err.constData());
+}
+
+void TestCliSpeakers::warning_for_a_code_that_occurs_nowhere() {
+    QTemporaryDir dir;
+    const QString map = write_file(dir, QStringLiteral("map.csv"), "code,speaker\nA_,A\nGHOST,A\n");
+    const Run run = run_cli({"speakers", "--speakers", "A", "--speaker-map", map, "speakers.txt"});
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.err.startsWith("Warning: the speaker map has an entry for GHOST, which occurs in no document.\n"),
+             run.err.constData());
+    QCOMPARE(
+        run.out,
+        QByteArray("Speaker,Tokens,Share,Turns,MLT,Types,TTR,STTR,Documents\r\nA,2,100.00,2,1.00,2,1.0000,,1\r\n"));
+}
+
+void TestCliSpeakers::help_names_every_command_and_option() {
+    const Run run = run_cli({"--help"});
+    QCOMPARE(run.status, 0);
+    for (const char* word :
+         {"  speakers [--term T", "  check [--speaker-map FILE]", "--sort K1[,K2[,K3]]", "--by-document",
+          "--except-speakers", "--speaker-map FILE", "Per 1,000", "STTR", "Unmatched Bracket Lines"})
+        QVERIFY2(run.out.contains(word), word);
+}
+
+QTEST_GUILESS_MAIN(TestCliSpeakers)
+#include "test_cli_speakers.moc"
