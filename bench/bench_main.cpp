@@ -63,18 +63,37 @@ double show_model(QTableView& view, QAbstractItemModel* model) {
 }
 
 // Runs a concordance search through the real window and records the longest gap between
-// timer ticks on the user-interface thread while the job works.
-void window_responsiveness(const LineTable::Ptr& table) {
+// timer ticks on the user-interface thread while the job works. With `file_view_first`, the
+// largest document is shown in File View before (its text must not slow what follows).
+void window_responsiveness(const LineTable::Ptr& table, bool file_view_first = false) {
     Main window;
+    window.resize(1390, 838);
     window.show();
     window.combined_files_lines = table;
     for (int d = 0; d < table->document_count(); ++d)
         window.listview_files_conc->addItem(table->document(d).name());
+    if (file_view_first) {
+        int largest = 0;
+        for (int d = 1; d < table->document_count(); ++d)
+            if (table->document(d).text_buffer().size() > table->document(largest).text_buffer().size())
+                largest = d;
+        QElapsedTimer shown;
+        shown.start();
+        window.tabWidget_Concordance->setCurrentWidget(window.tab_7);
+        window.listview_files_conc->setCurrentRow(largest);
+        window.btn_File_View_Show->click();
+        while (window.label_text_FileView->line_count() == 0)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QApplication::processEvents();
+        report("window: file view of the largest document", seconds(shown),
+               QStringLiteral("%1 lines").arg(window.label_text_FileView->line_count()));
+        window.tabWidget_Concordance->setCurrentWidget(window.tab_5);
+    }
     window.lineEdit->setText(QStringLiteral("the"));
     QElapsedTimer since;
     qint64 worst = 0, last = 0;
     QTimer tick;
-    tick.setInterval(5);
+    tick.setInterval(10);
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const qint64 now = since.nsecsElapsed();
         worst = std::max(worst, now - last);
@@ -89,9 +108,17 @@ void window_responsiveness(const LineTable::Ptr& table) {
     worst = 0;
     while (!window.label_n_tkn_found->text().startsWith(QStringLiteral("Token(s) found: <b>")))
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    const double shown = seconds(total);
+    // The table paints its first rows; the timer keeps measuring meanwhile.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 100)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     tick.stop();
-    report("window: search 'the', click to result shown", seconds(total),
-           QStringLiteral("longest event-loop gap while the job ran %1 ms").arg(worst / 1e6, 0, 'f', 1));
+    report("window: search 'the', click to result shown", shown,
+           QStringLiteral("%1; longest wait of a 10 ms timer %2 ms")
+               .arg(window.label_time_taken->text())
+               .arg(worst / 1e6, 0, 'f', 1));
     window.hide();
 }
 
@@ -223,10 +250,19 @@ int main(int argc, char* argv[]) {
     const QString mode = argc >= 2 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (mode == QLatin1String("--long-line"))
         return long_line(argc >= 3 ? QByteArray(argv[2]).toLongLong() : 8000000);
+    if (mode == QLatin1String("--responsiveness") && argc >= 3) {
+        QStringList files;
+        for (const QFileInfo& fi :
+             QDir(QString::fromLocal8Bit(argv[2])).entryInfoList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name))
+            files.append(fi.filePath());
+        window_responsiveness(load_files(LineTable::empty(), {}, files).table, true);
+        return 0;
+    }
     if (mode == QLatin1String("--project-memory"))
         return project_memory(argc >= 3 ? QByteArray(argv[2]).toLongLong() : 50000000);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: pelmora-bench DIR | --long-line [CHARS] | --project-memory [LINES]\n");
+        std::fprintf(stderr, "usage: pelmora-bench DIR | --responsiveness DIR | --long-line [CHARS] | "
+                             "--project-memory [LINES]\n");
         return 2;
     }
     QStringList paths;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontDatabase>
+#include <QHeaderView>
 #include <QShortcut>
 #include <QStandardItemModel>
 
@@ -51,6 +52,10 @@ Main::Main(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
 
     Handel_Buttons();
     set_up_shortcuts();
+    // Sizing columns to their contents reads the rows on screen and a bounded sample around
+    // them, so that showing a result costs the same for a hundred rows or five million.
+    for (QTableView* table : {table_results_concordance, tableWidget_word_list, table_results_to_export})
+        table->horizontalHeader()->setResizeContentsPrecision(100);
     hold_panel_fonts();
 
     pmr_file_name.reset();

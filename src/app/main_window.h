@@ -3,6 +3,7 @@
 #include "app/dialogs.h"
 #include "concordance/search_term.h"
 #include "corpus/cancel.h"
+#include "corpus/ingestion.h"
 #include "corpus/line_table.h"
 #include "corpus/selection.h"
 #include "jobs/worker.h"
@@ -69,6 +70,8 @@ public:
     void handle_imported_text();
     void clear_imported_text();
     QStringList get_speaker_names() const;
+    /** Loads a batch of files off the user-interface thread, showing progress; cancellable. */
+    pelmora::LoadOutcome load_files_in_background(const QStringList& paths);
     void SET_SELECTED_TO_FALSE();
     void SET_SELECTED_TO_FALSE_Merged();
     void SET_SELECTED_TO_FALSE_TextFiles();

@@ -1,5 +1,7 @@
 #include "corpus/ingestion.h"
 
+#include <QFileInfo>
+
 #include "corpus/file_names.h"
 #include "corpus/regular_file.h"
 
@@ -230,7 +232,7 @@ std::shared_ptr<const Document> read_transcript(const QString& path, const QStri
 }
 
 LoadOutcome load_files(const LineTable::Ptr& table, const QStringList& existing_names, const QStringList& paths,
-                       const CancelFlag* cancel) {
+                       const CancelFlag* cancel, LoadProgress* progress) {
     LoadOutcome outcome{table, {}, std::nullopt};
 
     // The batch ends at the first duplicate name; only the files before it are read.
@@ -253,9 +255,14 @@ LoadOutcome load_files(const LineTable::Ptr& table, const QStringList& existing_
     std::vector<QString> errors(static_cast<std::size_t>(limit));
     std::atomic<int> next{0};
     auto work = [&] {
-        for (int i = next++; i < limit && !cancelled(cancel); i = next++)
+        for (int i = next++; i < limit && !cancelled(cancel); i = next++) {
             docs[static_cast<std::size_t>(i)] =
                 read_transcript(paths[i], names[i], &errors[static_cast<std::size_t>(i)], cancel);
+            if (progress) {
+                progress->bytes += QFileInfo(paths[i]).size();
+                ++progress->files;
+            }
+        }
     };
     const unsigned helpers = limit > 1 ? std::min(std::max(std::thread::hardware_concurrency(), 1u), 4u) - 1 : 0;
     std::vector<std::thread> threads;

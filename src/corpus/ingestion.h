@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <optional>
 #include <vector>
 
@@ -67,13 +68,19 @@ struct LoadOutcome {
     bool cancelled = false;              // stopped by the cancel flag: nothing was loaded
 };
 
+/** How far a batch of files has come; updated as each file is read, readable from any thread. */
+struct LoadProgress {
+    std::atomic<int> files{0};
+    std::atomic<qint64> bytes{0};
+};
+
 /**
  * Loads files in order onto `table`. The batch stops at the first name already among
  * `existing_names` (or loaded earlier in the batch) and at the first file that cannot be read;
  * the files before the stop stay loaded. A cancelled batch loads nothing and gives back `table`.
  */
 LoadOutcome load_files(const LineTable::Ptr& table, const QStringList& existing_names, const QStringList& paths,
-                       const CancelFlag* cancel = nullptr);
+                       const CancelFlag* cancel = nullptr, LoadProgress* progress = nullptr);
 
 /** Adds pasted text under `name` unless the name is taken. A cancelled import loads nothing. */
 LoadOutcome load_pasted(const LineTable::Ptr& table, const QStringList& existing_names, const QString& name,

@@ -1,5 +1,6 @@
 // The main window as a user meets it: the form, the actions, closing, shortcuts and text intake.
 
+#include "../hostile_files.h"
 #include "gui_support.h"
 
 #include <QApplication>
@@ -8,6 +9,8 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
+
+#include <fcntl.h>
 
 class TestWindow : public QObject {
     Q_OBJECT
@@ -27,6 +30,9 @@ private slots:
     void adds_files_and_lists_documents_and_speakers();
     void duplicate_stops_the_batch_and_keeps_earlier_files();
     void unreadable_file_is_reported_and_stops_the_batch();
+    void hostile_files_are_refused_data();
+    void hostile_files_are_refused();
+    void file_name_that_is_not_utf8_loads();
     void pasted_text_is_imported_under_its_name();
     void information_box_empties_the_results_but_status_box_does_not();
     void about_box_and_window_commands();
@@ -329,6 +335,49 @@ void TestWindow::unreadable_file_is_reported_and_stops_the_batch() {
     const QStringList boxes = w.dialogs->texts(QStringLiteral("information"));
     QCOMPARE(boxes.size(), 1);
     QVERIFY2(boxes[0].contains(missing), qPrintable(boxes[0]));
+}
+
+void TestWindow::hostile_files_are_refused_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("FIFO") << "fifo"
+                          << "it is not a regular file.";
+    QTest::newRow("folder") << "folder"
+                            << "it is a folder.";
+    QTest::newRow("link to /dev/zero") << "zero"
+                                       << "it is not a regular file.";
+    QTest::newRow("too large") << "sparse"
+                               << "it is too large (1.1 GB; the limit is 1.0 GB).";
+}
+
+void TestWindow::hostile_files_are_refused() {
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString before = write_file(dir, QStringLiteral("before.txt"), "[A] first\n");
+    const QString hostile = test_helpers::make_hostile_file(dir.path(), kind);
+    const QString after = write_file(dir, QStringLiteral("after.txt"), "[C] third\n");
+    Window w;
+    // Loading runs off the window's thread; it must come back, refuse the file and stop there.
+    w.add_files({before, hostile, after});
+    QCOMPARE(entries(w->listview_files_conc), QStringList{QStringLiteral("before")});
+    QCOMPARE(w.dialogs->texts(QStringLiteral("information")),
+             QStringList{QStringLiteral("Could not read the file %1: %2").arg(hostile, reason)});
+    QCOMPARE(entries(w->listview_speaker_code), QStringList{QStringLiteral("A")});
+}
+
+void TestWindow::file_name_that_is_not_utf8_loads() {
+    QTemporaryDir dir;
+    const QByteArray native = QFile::encodeName(dir.path()) + "/caf\xFF.txt";
+    QFile file;
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT, 0600);
+    QVERIFY(fd >= 0 && file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+    file.write("[A] un caf\xC3\xA9\n");
+    file.close();
+    Window w;
+    w.add_files({QFile::decodeName(native)}); // as the file dialog gives it
+    QVERIFY(w.dialogs->shown.size() == 1);    // the file dialog only
+    QCOMPARE(entries(w->listview_files_conc), QStringList{QStringLiteral("caf\uFFFD")});
 }
 
 void TestWindow::pasted_text_is_imported_under_its_name() {
