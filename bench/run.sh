@@ -11,7 +11,7 @@ if [ ! -d "$corpus" ]; then
     python3 "$generator" "$corpus" --words "$words" --seed 1
 fi
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$(nproc)" --target pelmora-cli pelmora-bench >/dev/null
+cmake --build build -j"$(nproc)" --target pelmora-cli pelmora-bench pelmora-analysis-bench >/dev/null
 
 echo "== pelmora-cli lines --count (whole process: start, read, decode, split, build) =="
 /usr/bin/time -f "wall %e s, peak resident %M KB" build/src/pelmora-cli lines --count "$corpus"/*.txt
@@ -25,3 +25,5 @@ echo "== an 8 MB transcript without line breaks against the same with them =="
 QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} build/bench/pelmora-bench --long-line 8000000
 echo "== reading a project of 50 million empty lines (100 MB) =="
 QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} build/bench/pelmora-bench --project-memory 50000000
+echo "== speaker-aware analyses (pelmora-analysis-bench: token layer, hits, collocates, clusters 2-4) =="
+/usr/bin/time -f "wall %e s, peak resident %M KB" build/bench/pelmora-analysis-bench "$corpus"

@@ -1,83 +1,13 @@
 #include "analysis/keywords.h"
 
+#include "analysis/form_counts.h"
+
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 namespace pelmora {
 
 namespace {
-
-struct FormCounts {
-    std::vector<std::uint32_t> per_form;
-    std::int64_t tokens = 0;
-};
-
-// Tokens of one document in scope, counted per form into `counts`.
-std::int64_t count_document(const TokenLayer& layer, const ResolvedScope& scope, int d, std::uint32_t* counts) {
-    const DocumentTokens& dt = layer.document(d);
-    std::int64_t tokens = 0;
-    for (int t = 0; t < dt.turn_count(); ++t) {
-        if (!scope.has_speaker(dt.turn_speaker(t)))
-            continue;
-        const int last = dt.turn_first(t + 1);
-        for (int k = dt.turn_first(t); k < last; ++k)
-            ++counts[dt.form(k)];
-        tokens += last - dt.turn_first(t);
-    }
-    return tokens;
-}
-
-// Counts the forms of the tokens in scope; documents are split into runs of about equal size,
-// one per core, each counted into its own array and summed after.
-std::optional<FormCounts> count_forms(const TokenLayer& layer, const ResolvedScope& scope, const CancelFlag* cancel) {
-    std::vector<int> docs;
-    std::int64_t work = 0;
-    for (int d = 0; d < layer.document_count(); ++d)
-        if (scope.has_document(d)) {
-            docs.push_back(d);
-            work += layer.document(d).token_count();
-        }
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    const int parts = static_cast<int>(std::max<std::int64_t>(
-        1, std::min<std::int64_t>({cores, static_cast<std::int64_t>(docs.size()), work / (1 << 20)})));
-    std::vector<std::size_t> bounds{0};
-    std::int64_t done = 0;
-    for (std::size_t k = 0; k < docs.size(); ++k) {
-        done += layer.document(docs[k]).token_count();
-        if (done * parts >= work * static_cast<std::int64_t>(bounds.size()) && bounds.size() < std::size_t(parts))
-            bounds.push_back(k + 1);
-    }
-    while (bounds.size() <= std::size_t(parts))
-        bounds.push_back(docs.size());
-
-    const auto forms = static_cast<std::size_t>(layer.form_count());
-    std::vector<FormCounts> counts(static_cast<std::size_t>(parts));
-    auto run = [&](int p) {
-        FormCounts& c = counts[static_cast<std::size_t>(p)];
-        c.per_form.assign(forms, 0);
-        for (std::size_t k = bounds[static_cast<std::size_t>(p)]; k < bounds[static_cast<std::size_t>(p) + 1]; ++k) {
-            if (cancelled(cancel))
-                return;
-            c.tokens += count_document(layer, scope, docs[k], c.per_form.data());
-        }
-    };
-    std::vector<std::thread> threads;
-    for (int p = 1; p < parts; ++p)
-        threads.emplace_back(run, p);
-    run(0);
-    for (auto& t : threads)
-        t.join();
-    if (cancelled(cancel))
-        return std::nullopt;
-    FormCounts total = std::move(counts[0]);
-    for (std::size_t p = 1; p < counts.size(); ++p) {
-        total.tokens += counts[p].tokens;
-        for (std::size_t f = 0; f < forms; ++f)
-            total.per_form[f] += counts[p].per_form[f];
-    }
-    return total;
-}
 
 std::int64_t shared_tokens(const TokenLayer& layer, const ResolvedScope& a, const ResolvedScope& b) {
     std::int64_t tokens = 0;

@@ -1,10 +1,10 @@
 #include "analysis/token_layer.h"
 
+#include "analysis/parallel.h"
 #include "wordlist/word_count.h"
 
 #include <algorithm>
 #include <numeric>
-#include <thread>
 
 namespace pelmora {
 
@@ -99,21 +99,6 @@ private:
     std::vector<std::uint32_t> offsets_;
     std::vector<std::uint32_t> lengths_;
 };
-
-int threads_for(std::int64_t work, std::int64_t per_thread) {
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    return static_cast<int>(std::max<std::int64_t>(1, std::min<std::int64_t>(cores, work / per_thread)));
-}
-
-// Runs f(part) for part in [0, parts) on as many threads.
-template <typename F> void run_parts(int parts, F f) {
-    std::vector<std::thread> threads;
-    for (int p = 1; p < parts; ++p)
-        threads.emplace_back(f, p);
-    f(0);
-    for (auto& t : threads)
-        t.join();
-}
 
 } // namespace
 
@@ -217,7 +202,7 @@ private:
         std::int64_t total = 0;
         for (int d = 0; d < table_->document_count(); ++d)
             total += table_->document(d).text_buffer().size();
-        const int parts = threads_for(total, 4 << 20);
+        const int parts = threads_for_work(total, 4 << 20);
         std::vector<std::pair<int, int>> runs;
         std::int64_t done = 0;
         int from = 0;
@@ -363,7 +348,7 @@ private:
         for (const DocumentTokens& dt : layer_->documents_)
             total += dt.token_count();
         layer_->token_count_ = total;
-        const int parts = threads_for(total, 1 << 20);
+        const int parts = threads_for_work(total, 1 << 20);
         run_parts(parts, [&](int p) {
             for (std::size_t d = static_cast<std::size_t>(p); d < layer_->documents_.size();
                  d += static_cast<std::size_t>(parts))
@@ -423,7 +408,7 @@ private:
 
     void count_forms() {
         const std::size_t forms = layer_->forms_.size();
-        const int parts = threads_for(layer_->token_count_, 1 << 20);
+        const int parts = threads_for_work(layer_->token_count_, 1 << 20);
         std::vector<std::vector<std::uint32_t>> counts(static_cast<std::size_t>(parts),
                                                        std::vector<std::uint32_t>(forms, 0));
         run_parts(parts, [&](int p) {

@@ -13,3 +13,5 @@ int run_keywords(const CliArgs& args, const pelmora::LineTable::Ptr& table);
 int run_dispersion(const CliArgs& args, const pelmora::LineTable::Ptr& table);
 int run_speakers(const CliArgs& args, const pelmora::LineTable::Ptr& table);
 int run_check(const CliArgs& args, const pelmora::LineTable::Ptr& table);
+int run_collocates(const CliArgs& args, const pelmora::LineTable::Ptr& table);
+int run_clusters(const CliArgs& args, const pelmora::LineTable::Ptr& table);

@@ -93,6 +93,24 @@ Commands:
       Tokens, Hits, Per 1,000, Positions (or Speaker, Tokens, Hits, Per 1,000), an
       empty record, then Range, DP and DPnorm. --plot also draws the dispersion plot
       (one bar per part with a tick at each hit) as SVG or PNG, by the file's suffix.
+  collocates --term T [--multi] [--match equals|starts|ends|anywhere]
+             [--span L,R] [--across-turns] [--min N] [--docs a,b]
+             [--speakers A,B | --except-speakers A,B] [--speaker-map FILE] [-o FILE]
+      Write the words found near the hits of the term (read as by concordance) as
+      CSV: Word, Freq, FreqL, FreqR, Freq in scope, MI, T, LL, logDice, by LL
+      descending. The window is L words to the left and R to the right (each 0 to
+      10, not both 0; default 5,5) and stops at the first word of another speaker;
+      --across-turns lets it run to the document's limits, where words of speakers
+      out of scope take their place but are not counted. A row needs at least N
+      occurrences in the windows (default 3). A term without hits gives the header
+      only and "0 hits" on stderr.
+  clusters --n A[-B] [--term W] [--min N] [--docs a,b]
+           [--speakers A,B | --except-speakers A,B] [--speaker-map FILE] [-o FILE]
+      Write the runs of A to B consecutive words (2 to 6) within one speaker's turn
+      as CSV: Cluster, N, Freq, Range (the documents where it occurs), by Freq
+      descending. A line end inside a turn does not break a run. --term keeps the
+      clusters holding the word W (one word, compared lower-cased; not a pattern);
+      a row needs at least N occurrences (default 2).
   project FILE.pmr [--full]
       Print what a project file holds as JSON, keys in stored order. The line table
       is summarised as counts unless --full gives its rows as `lines` prints them.
@@ -105,7 +123,8 @@ Options for every command:
   -h, --help          show this help
   --version           show the version
 
-Options of the analysis commands (speakers, check, keywords, dispersion):
+Options of the analysis commands (speakers, check, keywords, dispersion, collocates,
+clusters):
   --docs a,b                 only these documents (default: all)
   --speakers A,B             only these speakers, by their mapped names
   --except-speakers A,B      every speaker but these (the text before a document's
@@ -137,6 +156,8 @@ Examples:
   pelmora-cli check --speaker-map map.csv transcripts/*.txt -o check.csv
   pelmora-cli keywords --speakers INT samples/*.txt
   pelmora-cli dispersion --term walk --plot walk.png samples/*.txt -o walk.csv
+  pelmora-cli collocates --term walk --match starts --span 3,3 samples/*.txt
+  pelmora-cli clusters --n 2-4 --speakers INT samples/*.txt -o clusters.csv
   pelmora-cli project my-work.pmr
 )";
 
@@ -190,7 +211,8 @@ struct Command {
 constexpr Command kCommands[] = {
     {"lines", run_lines},       {"concordance", run_concordance}, {"wordlist", run_wordlist},
     {"fileview", run_fileview}, {"speakers", run_speakers},       {"check", run_check},
-    {"keywords", run_keywords}, {"dispersion", run_dispersion},
+    {"keywords", run_keywords}, {"dispersion", run_dispersion},   {"collocates", run_collocates},
+    {"clusters", run_clusters},
 };
 
 // Drawing a plot needs fonts, which need a QGuiApplication; without a display it draws offscreen.
@@ -218,7 +240,8 @@ int main(int argc, char* argv[]) {
         if (a.sources.size() != 1 || !a.sources.first().startsWith(QLatin1String("f:")))
             cli_fail(QStringLiteral("project takes one project file"));
         CliOutput output(a.value(QStringLiteral("o")));
-        const int status = run_project_command(a.sources.first().mid(2), a.has(QStringLiteral("full")), output.device());
+        const int status =
+            run_project_command(a.sources.first().mid(2), a.has(QStringLiteral("full")), output.device());
         if (status == 0)
             output.commit();
         return status;
