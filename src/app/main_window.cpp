@@ -1,5 +1,8 @@
 #include "app/main_window.h"
 
+#include "analyses/analyses_tab.h"
+#include "analyses/analysis_pages.h"
+#include "analyses/window_host.h"
 #include "export/clipboard_model.h"
 #include "jobs/spinner_widget.h"
 
@@ -49,6 +52,10 @@ Main::Main(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
     file_upload_loader = new SpinnerWidget(tab_3);
     import_tab_loader = new SpinnerWidget(tab_8);
     table_results_to_export_model = new ClipboardModel(this);
+    analysis_host = new WindowHost(*this);
+    analyses_tab = new AnalysesTab;
+    tabWidget_Concordance->addTab(analyses_tab, QStringLiteral("Analyses"));
+    mount_analysis_pages(analyses_tab, analysis_host);
 
     Handel_Buttons();
     set_up_shortcuts();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "analysis/kwic_sort.h"
+#include "analysis/speaker_map.h"
 #include "app/dialogs.h"
 #include "concordance/search_term.h"
 #include "corpus/cancel.h"
@@ -21,6 +23,9 @@
 class QAbstractItemModel;
 class SpinnerWidget;
 class ClipboardModel;
+class AnalysesTab;
+class WindowHost;
+struct ConcordanceRequest;
 
 /**
  * The main window and its controller: owns the working state for the whole run and holds one
@@ -43,6 +48,14 @@ public:
     pelmora::Selection wordlist_selected_speakers;
     std::optional<pelmora::ActiveSelection> active_selection;
     ClipboardModel* table_results_to_export_model = nullptr;
+    /** What codes stand for in the analyses (not in the searches above); saved with the project. */
+    pelmora::SpeakerMap speaker_map;
+    /** The concordance's sort keys; none shows the rows in corpus order. */
+    std::vector<pelmora::KwicKey> concordance_sort;
+
+    // The Analyses page and what its pages get from the window.
+    AnalysesTab* analyses_tab = nullptr;
+    WindowHost* analysis_host = nullptr;
 
     // One thread slot and job field per job kind.
     QPointer<QThread> conc_thread, file_view_thread, word_list_thread, clipboard_thread, exp_thread, ecr_thread,
@@ -108,6 +121,8 @@ public:
                         const std::optional<QStringList>& files, const std::optional<QStringList>& speakers);
     void update_concordance_screen(int count, double seconds, QAbstractItemModel* model);
     void clear_results_conc();
+    /** Runs a concordance asked for by another page, as the ALL search runs it. */
+    void run_concordance_request(const ConcordanceRequest& request);
 
     // Word list and file view (wordlist/main_wordlist.cpp).
     void word_list();
@@ -117,6 +132,8 @@ public:
     void file_view();
     void update_file_view(int lines, int words, const QStringList& speakers, const QString& text);
     void clear_file_view();
+    /** Shows a document in File View, scrolled to a line (0-based) and marked. */
+    void show_document_line(const QString& name, int line);
 
     // Clipboard and exports (export/main_export.cpp).
     void select_all_check_boxes();
@@ -147,6 +164,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    friend class WindowHost;
     Dialogs& dialogs() { return *dialogs_; }
     /** How a kind's job ends: whether its indicator only flashes, and whether the job object goes with its result. */
     struct JobEnd {
@@ -206,4 +224,5 @@ private:
     std::vector<QPointer<QThread>> retired_threads_;
     std::vector<QPointer<Worker>> retired_workers_;
     bool closing_ = false;
+    int file_view_line_ = -1; // the line to show once the file view job reports
 };

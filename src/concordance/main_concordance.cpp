@@ -1,3 +1,4 @@
+#include "analyses/analysis_host.h"
 #include "app/main_window.h"
 #include "concordance/search_term.h"
 #include "corpus/merge_label.h"
@@ -177,6 +178,23 @@ void Main::update_concordance_screen(int count, double seconds, QAbstractItemMod
     table_results_concordance->resizeColumnsToContents();
     hide_loader(concordance_loader);
     QApplication::processEvents();
+}
+
+void Main::run_concordance_request(const ConcordanceRequest& request) {
+    lineEdit->setText(request.term);
+    if (request.mode == pelmora::WordMode::Multi) {
+        radio_multi_wd->setChecked(true);
+    } else {
+        radio_single_wd->setChecked(true);
+        QRadioButton* match = request.match == pelmora::MatchMode::StartsWith ? radio_starts_with
+                              : request.match == pelmora::MatchMode::EndsWith ? radio_ends_with
+                              : request.match == pelmora::MatchMode::Anywhere ? radio_anywhere
+                                                                              : radio_equals;
+        match->setChecked(true);
+    }
+    concordance_sort = request.sort;
+    tabWidget_Concordance->setCurrentWidget(tab_5);
+    conc_results_all();
 }
 
 void Main::clear_results_conc() {

@@ -1,3 +1,4 @@
+#include "analyses/window_host.h"
 #include "app/main_window.h"
 #include "corpus/ingestion.h"
 #include "corpus/merge_label.h"
@@ -30,6 +31,7 @@ void Main::upload_files() {
     if (outcome.cancelled)
         return;
     combined_files_lines = outcome.table;
+    analysis_host->corpus_replaced();
     listview_files_conc->addItems(outcome.loaded_names);
     if (outcome.stop_message)
         display_info_box(*outcome.stop_message);
@@ -99,6 +101,7 @@ void Main::handle_imported_text() {
         return;
     }
     combined_files_lines = outcome.table;
+    analysis_host->corpus_replaced();
     listview_files_conc->addItems(outcome.loaded_names);
     empty_list(listview_speaker_code);
     listview_speaker_code->addItems(get_speaker_names());
@@ -161,6 +164,7 @@ void Main::delete_selected_items() {
         delete item;
         combined_files_lines = combined_files_lines->without_document(name);
     }
+    analysis_host->corpus_replaced();
     empty_list(listview_speaker_code);
     listview_speaker_code->addItems(get_speaker_names());
 }
@@ -203,11 +207,15 @@ void Main::new_window() {
         clear_all_data();
         // A new concordance is not the project opened before: Save must ask where it goes.
         pmr_file_name.reset();
+        speaker_map = pelmora::SpeakerMap();
+        concordance_sort.clear();
+        analysis_host->speaker_map_replaced();
     }
 }
 
 void Main::clear_all_data() {
     combined_files_lines = pelmora::LineTable::empty();
+    analysis_host->corpus_replaced();
     lineEdit->clear();
     for (QListWidget* list :
          {list_FileView_participants, listview_speaker_code, listview_lateral_wordlist, listview_WL_active,

@@ -1,3 +1,4 @@
+#include "analyses/window_host.h"
 #include "app/main_window.h"
 #include "export/clipboard_model.h"
 #include "jobs/spinner_widget.h"
@@ -51,6 +52,8 @@ void Main::save_state(const QString& path) {
     record->wordlist_selected_files = wordlist_selected_files;
     record->wordlist_selected_speakers = wordlist_selected_speakers;
     record->label_FileName = label_FileName->text();
+    record->speaker_map = speaker_map;
+    record->kwic_sort = pelmora::kwic_keys_text(concordance_sort).split(QLatin1Char(','), Qt::SkipEmptyParts);
     std::vector<QStringList> rows;
     rows.reserve(static_cast<std::size_t>(table_results_to_export_model->rowCount()));
     for (int r = 0; r < table_results_to_export_model->rowCount(); ++r)
@@ -87,6 +90,11 @@ void Main::load_state() {
     clear_all_data();
     invoke_loader(clipboard_loader, table_results_to_export);
     combined_files_lines = record.combined_files_lines ? record.combined_files_lines : pelmora::LineTable::empty();
+    speaker_map = record.speaker_map;
+    QString unknown_keys;
+    concordance_sort = pelmora::parse_kwic_keys(record.kwic_sort.join(QLatin1Char(',')), &unknown_keys)
+                           .value_or(std::vector<pelmora::KwicKey>());
+    analysis_host->corpus_replaced();
     listview_speaker_code->addItems(record.listview_speaker_code);
     listview_files_conc->addItems(record.listview_files_conc);
     listview_files_conc_merged->addItems(record.listview_files_conc_merged);

@@ -127,6 +127,7 @@ void Main::file_view() {
     if (!item)
         return;
     const QString name = item->text();
+    file_view_line_ = -1;
     label_FileName->setText(QStringLiteral("File Name: <b> <font color='#b53464'> %1 </b>").arg(name));
     empty_list(list_FileView_participants);
     start_job(
@@ -155,8 +156,21 @@ void Main::update_file_view(int lines, int words, const QStringList& speakers, c
     list_FileView_participants->addItems(speakers);
     // A transcript is always shown as the plain text it is, even if its first line looks like markup.
     label_text_FileView->setPlainText(text);
+    if (file_view_line_ >= 0)
+        label_text_FileView->show_line(file_view_line_);
+    file_view_line_ = -1;
     hide_loader(file_view_loader);
     QApplication::processEvents();
+}
+
+void Main::show_document_line(const QString& name, int line) {
+    const QList<QListWidgetItem*> found = listview_files_conc->findItems(name, Qt::MatchExactly);
+    if (found.isEmpty())
+        return;
+    listview_files_conc->setCurrentItem(found.first());
+    tabWidget_Concordance->setCurrentWidget(tab_7);
+    file_view();
+    file_view_line_ = line;
 }
 
 void Main::clear_file_view() {
