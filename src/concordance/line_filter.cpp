@@ -4,9 +4,17 @@ namespace pelmora {
 
 namespace {
 
-bool plain_ascii(QChar c) {
+bool plain(QChar c) {
     static const QString special = QStringLiteral("\\^$.|?*+()[]{}");
-    return c.unicode() >= 0x20 && c.unicode() < 0x7F && !special.contains(c);
+    return c.unicode() >= 0x20 && c.unicode() != 0x7F && !special.contains(c) && !c.isSurrogate();
+}
+
+// Letters like the dotless i or the long s match ASCII letters case-insensitively.
+bool has_ascii_partner(QChar c) {
+    for (const QChar other : {c.toLower(), c.toUpper(), c.toTitleCase(), c.toCaseFolded()})
+        if (other.unicode() < 0x80)
+            return true;
+    return false;
 }
 
 ushort ascii_lower(ushort c) {
@@ -28,9 +36,15 @@ LineFilter::LineFilter(const QString& pattern) {
         p = p.left(p.size() - 3);
     if (p.isEmpty())
         return;
-    for (const QChar c : p)
-        if (!plain_ascii(c))
+    for (const QChar c : p) {
+        if (!plain(c))
             return;
+        if (c.unicode() >= 0x80) {
+            if (has_ascii_partner(c))
+                return;
+            needs_other_than_ascii_ = true;
+        }
+    }
     word_.reserve(static_cast<int>(p.size()));
     for (const QChar c : p)
         word_ += QChar(ascii_lower(c.unicode()));
@@ -44,6 +58,8 @@ bool LineFilter::may_match(QStringView line) const {
     for (qsizetype i = 0; i < n; ++i)
         if (d[i].unicode() >= 0x80)
             return true; // other letters may match the word case-insensitively (K and the Kelvin sign)
+    if (needs_other_than_ascii_)
+        return false;
     const QChar* w = word_.constData();
     const qsizetype m = word_.size();
     const ushort first = w[0].unicode();

@@ -520,7 +520,10 @@ void TestConcordance::line_filter_data() {
                                          << "wal k" << false;
     QTest::newRow("Kelvin sign matches k") << "\\bkm\\b" << QString::fromUtf8("5 \u212Am") << true;
     QTest::newRow("long s matches s") << "\\bsit\\b" << QString::fromUtf8("\u017Fit") << true;
-    QTest::newRow("non-ASCII word is never filtered") << QString::fromUtf8("\\bécole\\b") << "school" << true;
+    QTest::newRow("non-ASCII word on an ASCII line") << QString::fromUtf8("\\bécole\\b") << "ecole" << false;
+    QTest::newRow("non-ASCII word on another line")
+        << QString::fromUtf8("\\bécole\\b") << QString::fromUtf8("ÉCOLE") << true;
+    QTest::newRow("dotless i matches I") << QString::fromUtf8("\\bkıt\\b") << "KIT" << true;
     QTest::newRow("a real pattern is never filtered") << "\\bwal(k|ked)\\b"
                                                       << "nothing" << true;
     QTest::newRow("multi-word term") << "\\bof course\\b"
