@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
@@ -44,7 +45,10 @@ void TestWindow::starts_with_its_frame() {
     Window w;
     QCOMPARE(w->objectName(), QStringLiteral("MainWindow"));
     QCOMPARE(w->windowTitle(), QStringLiteral("PELMORA Concordance Software | 2020"));
-    QCOMPARE(w->size(), QSize(1390, 838));
+    // The designed size, unless the screen is smaller (the offscreen one is 800 x 600): then the
+    // window opens within the screen's available area.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(w->size(), QSize(1390, 838).boundedTo(screen.size()));
     QCOMPARE(w->font().pointSize(), 13);
     QCOMPARE(QApplication::font().family(), QStringLiteral("Arial"));
     QCOMPARE(QApplication::font().pointSize(), 8);
