@@ -26,6 +26,7 @@ struct DispersionOutcome {
     TokenLayer::Ptr layer;
     std::shared_ptr<const Dispersion> dispersion;
     std::vector<ResultTable> tables; // the parts, then Range, DP, DPnorm
+    QImage picture;                  // the plot, painted here so that the page only shows it
     QString error;
     double seconds = 0;
 };
@@ -33,11 +34,13 @@ struct DispersionOutcome {
 namespace {
 
 const QString kInformation = QStringLiteral("Information Box");
+constexpr int kShownColumns = 4; // Document or Speaker, Tokens, Hits, Per 1,000
 const QString kPlotFilter = QStringLiteral("PNG Images (*.png);;SVG Images (*.svg)");
 
 DispersionOutcome compute_dispersion(const std::shared_ptr<TokenLayerCache>& cache, const LineTable::Ptr& table,
                                      const SpeakerMap& map, const QString& pattern, const AnalysisScope& scope_names,
-                                     DispersionBy by, const CancelFlag* cancel) {
+                                     DispersionBy by, const QString& term, qreal device_pixel_ratio,
+                                     const CancelFlag* cancel) {
     DispersionOutcome out;
     QElapsedTimer timer;
     timer.start();
@@ -55,6 +58,8 @@ DispersionOutcome compute_dispersion(const std::shared_ptr<TokenLayerCache>& cac
     if (dispersion->cancelled)
         return out;
     out.tables = dispersion_tables(layer, dispersion);
+    // A plot of its own: fonts are not shared between threads.
+    out.picture = dispersion_picture(DispersionPlot(layer, dispersion, term), device_pixel_ratio);
     out.layer = layer;
     out.dispersion = std::move(dispersion);
     out.seconds = timer.nsecsElapsed() / 1e9;
@@ -92,15 +97,15 @@ DispersionPage::DispersionPage(AnalysisHost* host, QWidget* parent)
     spinner_->set_cancellable(true);
 
     connect(ui_->btn_show_dispersion, &QPushButton::clicked, this, &DispersionPage::show_dispersion);
-    connect(ui_->line_term, &QLineEdit::returnPressed, this, &DispersionPage::show_dispersion);
+    connect(ui_->line_dispersion_term, &QLineEdit::returnPressed, this, &DispersionPage::show_dispersion);
     connect(ui_->btn_download_dispersion, &QPushButton::clicked, this, &DispersionPage::download_csv);
     connect(ui_->btn_save_plot, &QPushButton::clicked, this, &DispersionPage::save_plot);
-    connect(ui_->radio_single_word, &QRadioButton::toggled, this, &DispersionPage::word_mode_changed);
-    connect(ui_->plot_view, &DispersionPlotView::hit_clicked, this, &DispersionPage::open_hit);
+    connect(ui_->radio_dispersion_single, &QRadioButton::toggled, this, &DispersionPage::word_mode_changed);
+    connect(ui_->plot_dispersion, &DispersionPlotView::hit_clicked, this, &DispersionPage::open_hit);
     connect(spinner_, &SpinnerWidget::cancel_requested, this, &DispersionPage::cancel);
     connect(runner_, &JobRunner::finished, spinner_, &SpinnerWidget::stop);
     connect(runner_, &JobRunner::failed, this, [this](const QString& reason) {
-        ui_->label_status->setText(reason);
+        ui_->label_dispersion_status->setText(reason);
         host_->dialogs().information(this, kInformation, reason);
     });
     connect(host_, &AnalysisHost::cancel_requested, this, [this] {
@@ -140,7 +145,7 @@ void DispersionPage::working_state_changed() {
     runner_->cancel();
     clear_result();
     if (had_result)
-        ui_->label_status->setText(
+        ui_->label_dispersion_status->setText(
             QStringLiteral("The documents or the speaker map changed: press SHOW DISPERSION for new figures."));
     names_stale_ = true;
     if (isVisible())
@@ -150,10 +155,11 @@ void DispersionPage::working_state_changed() {
 
 void DispersionPage::word_mode_changed() {
     // A multi-word term is matched whole, as on the Concordance page.
-    const bool single = ui_->radio_single_word->isChecked();
+    const bool single = ui_->radio_dispersion_single->isChecked();
     if (!single)
-        ui_->radio_equals->setChecked(true);
-    for (QRadioButton* radio : {ui_->radio_equals, ui_->radio_starts_with, ui_->radio_ends_with, ui_->radio_anywhere})
+        ui_->radio_dispersion_equals->setChecked(true);
+    for (QRadioButton* radio : {ui_->radio_dispersion_equals, ui_->radio_dispersion_starts_with,
+                                ui_->radio_dispersion_ends_with, ui_->radio_dispersion_anywhere})
         radio->setEnabled(single);
 }
 
@@ -163,33 +169,37 @@ void DispersionPage::show_dispersion() {
         host_->dialogs().information(this, kInformation, no_documents_message());
         return;
     }
-    const QString term = ui_->line_term->text().trimmed();
+    const QString term = ui_->line_dispersion_term->text().trimmed();
     if (term.isEmpty()) {
         host_->dialogs().information(this, kInformation, QStringLiteral("Please type a term to locate first."));
         return;
     }
-    const WordMode mode = ui_->radio_single_word->isChecked() ? WordMode::Single : WordMode::Multi;
+    const WordMode mode = ui_->radio_dispersion_single->isChecked() ? WordMode::Single : WordMode::Multi;
     const TermCheck check = check_term(term, mode);
     if (check.help_message) {
         host_->dialogs().help(this, *check.help_message);
-        (check.suggested == WordMode::Single ? ui_->radio_single_word : ui_->radio_multi_word)->setChecked(true);
+        (check.suggested == WordMode::Single ? ui_->radio_dispersion_single : ui_->radio_dispersion_multi)
+            ->setChecked(true);
     }
     // Read only now: the help box may have changed the word mode, and with it the match mode.
-    const MatchMode match = ui_->radio_starts_with->isChecked() ? MatchMode::StartsWith
-                            : ui_->radio_ends_with->isChecked() ? MatchMode::EndsWith
-                            : ui_->radio_anywhere->isChecked()  ? MatchMode::Anywhere
-                                                                : MatchMode::Equals;
+    const MatchMode match = ui_->radio_dispersion_starts_with->isChecked() ? MatchMode::StartsWith
+                            : ui_->radio_dispersion_ends_with->isChecked() ? MatchMode::EndsWith
+                            : ui_->radio_dispersion_anywhere->isChecked()  ? MatchMode::Anywhere
+                                                                           : MatchMode::Equals;
     const QString pattern = pattern_for(check.token, match);
-    const DispersionBy by = ui_->combo_parts->currentIndex() == 1 ? DispersionBy::Speaker : DispersionBy::Document;
+    const DispersionBy by =
+        ui_->combo_dispersion_parts->currentIndex() == 1 ? DispersionBy::Speaker : DispersionBy::Document;
     const AnalysisScope scope = ui_->scope_dispersion->scope();
     const QString scope_summary = ui_->scope_dispersion->summary();
 
-    ui_->label_status->setText(QStringLiteral("Locating “%1”…").arg(term));
+    ui_->label_dispersion_status->setText(QStringLiteral("Locating “%1”…").arg(term));
     spinner_->setGeometry(cover_rect(this, ui_->splitter_results));
     spinner_->start();
     runner_->run<DispersionOutcome>(
-        [cache = host_->layer_cache(), table, map = host_->speaker_map(), pattern, scope,
-         by](const CancelFlag* cancel) { return compute_dispersion(cache, table, map, pattern, scope, by, cancel); },
+        [cache = host_->layer_cache(), table, map = host_->speaker_map(), pattern, scope, by, term,
+         ratio = devicePixelRatioF()](const CancelFlag* cancel) {
+            return compute_dispersion(cache, table, map, pattern, scope, by, term, ratio, cancel);
+        },
         [this, term, scope_summary](DispersionOutcome& outcome) {
             term_ = term;
             show_outcome(outcome, scope_summary);
@@ -200,10 +210,10 @@ void DispersionPage::show_outcome(DispersionOutcome& outcome, const QString& sco
     clear_result();
     if (!outcome.dispersion) {
         if (outcome.error.isEmpty()) {
-            ui_->label_status->setText(QStringLiteral("Cancelled."));
+            ui_->label_dispersion_status->setText(QStringLiteral("Cancelled."));
             return;
         }
-        ui_->label_status->setText(QStringLiteral("Nothing was computed: %1").arg(outcome.error));
+        ui_->label_dispersion_status->setText(QStringLiteral("Nothing was computed: %1").arg(outcome.error));
         host_->dialogs().information(this, kInformation, outcome.error);
         return;
     }
@@ -215,7 +225,7 @@ void DispersionPage::show_outcome(DispersionOutcome& outcome, const QString& sco
     for (const DispersionPart& p : dispersion_->parts)
         tokens += p.tokens;
     const bool by_document = dispersion_->by == DispersionBy::Document;
-    ui_->label_status->setText(
+    ui_->label_dispersion_status->setText(
         QStringLiteral("Range %1 of %2 · DP %3 · DPnorm %4 · %5 hits in %6 tokens in scope: %7 · %8 · %9 s")
             .arg(summary.text(0, 0), grouped(static_cast<std::int64_t>(dispersion_->parts.size())),
                  shown_figure(summary.text(0, 1)), shown_figure(summary.text(0, 2)),
@@ -223,20 +233,23 @@ void DispersionPage::show_outcome(DispersionOutcome& outcome, const QString& sco
                  by_document ? QStringLiteral("by document") : QStringLiteral("by speaker"),
                  QString::number(outcome.seconds, 'f', 2)));
 
-    ResultTable figures = std::move(outcome.tables[0]);
-    const QStringList captions = figures.captions;
-    ui_->table_dispersion->result_model()->set_table(std::move(figures), {QStringLiteral("Per 1,000")});
-    // Every hit's position is in the CSV; on screen the plot shows them.
-    for (int c = 0; c < captions.size(); ++c)
-        ui_->table_dispersion->setColumnHidden(c, captions[c] == QLatin1String("Positions"));
-    ui_->plot_view->set_plot(std::make_shared<const DispersionPlot>(layer_, dispersion_, term_));
+    // On screen the plot shows where the hits lie; the long Positions texts go only to the CSV, and
+    // are never built or measured on the user-interface thread.
+    figures_ = std::move(outcome.tables[0]);
+    ResultTable shown = figures_;
+    shown.captions = shown.captions.mid(0, kShownColumns);
+    shown.numeric.resize(static_cast<std::size_t>(shown.captions.size()));
+    ui_->table_dispersion->result_model()->set_table(std::move(shown), {QStringLiteral("Per 1,000")});
+    ui_->plot_dispersion->set_plot(std::make_shared<const DispersionPlot>(layer_, dispersion_, term_),
+                                   std::move(outcome.picture));
 }
 
 void DispersionPage::clear_result() {
     layer_.reset();
     dispersion_.reset();
+    figures_ = ResultTable();
     ui_->table_dispersion->result_model()->clear();
-    ui_->plot_view->set_plot(nullptr);
+    ui_->plot_dispersion->set_plot(nullptr);
 }
 
 void DispersionPage::open_hit(std::size_t hit) {
@@ -252,9 +265,20 @@ void DispersionPage::download_csv() {
             this, kInformation, QStringLiteral("There are no figures to download yet: press SHOW DISPERSION first."));
         return;
     }
-    export_tables_as_csv(
-        this, *host_, *export_runner_,
-        {ui_->table_dispersion->result_model()->shown_table(), dispersion_tables(layer_, dispersion_)[1]});
+    // Every column, the rows in the order shown.
+    const ResultTableModel* model = ui_->table_dispersion->result_model();
+    auto order = std::make_shared<std::vector<int>>();
+    for (int r = 0; r < model->rowCount(); ++r)
+        order->push_back(model->table_row(r));
+    ResultTable figures = figures_;
+    figures.text = [order, text = figures_.text](int row, int column) {
+        return text((*order)[static_cast<std::size_t>(row)], column);
+    };
+    if (figures_.value)
+        figures.value = [order, value = figures_.value](int row, int column) {
+            return value((*order)[static_cast<std::size_t>(row)], column);
+        };
+    export_tables_as_csv(this, *host_, *export_runner_, {figures, dispersion_tables(layer_, dispersion_)[1]});
 }
 
 void DispersionPage::save_plot() {
@@ -289,5 +313,5 @@ void DispersionPage::save_plot() {
 
 void DispersionPage::cancel() {
     runner_->cancel();
-    ui_->label_status->setText(QStringLiteral("Cancelled."));
+    ui_->label_dispersion_status->setText(QStringLiteral("Cancelled."));
 }

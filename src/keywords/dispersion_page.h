@@ -55,5 +55,6 @@ private:
     // What the plot shows, kept to draw it again for a file.
     pelmora::TokenLayer::Ptr layer_;
     std::shared_ptr<const pelmora::Dispersion> dispersion_;
+    pelmora::ResultTable figures_; // every column, Positions too
     QString term_;
 };

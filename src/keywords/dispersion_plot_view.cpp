@@ -10,8 +10,26 @@ DispersionPlotView::DispersionPlotView(QWidget* parent) : QWidget(parent) {
                               "a tick marks each hit. Click a tick to see its line in File View."));
 }
 
-void DispersionPlotView::set_plot(std::shared_ptr<const pelmora::DispersionPlot> plot) {
+namespace {
+// 32 MB of pixels: a plot of some 400 rows at its usual width.
+constexpr qint64 kMostPicturePixels = 8 * 1024 * 1024;
+} // namespace
+
+QImage dispersion_picture(const pelmora::DispersionPlot& plot, qreal device_pixel_ratio) {
+    const QSize size = plot.size() * device_pixel_ratio;
+    if (static_cast<qint64>(size.width()) * size.height() > kMostPicturePixels)
+        return QImage();
+    QImage picture(size, QImage::Format_RGB32);
+    picture.setDevicePixelRatio(device_pixel_ratio);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    plot.paint(&painter);
+    return picture;
+}
+
+void DispersionPlotView::set_plot(std::shared_ptr<const pelmora::DispersionPlot> plot, QImage picture) {
     plot_ = std::move(plot);
+    picture_ = plot_ ? std::move(picture) : QImage();
     resize(sizeHint());
     update();
 }
@@ -25,7 +43,12 @@ void DispersionPlotView::paintEvent(QPaintEvent* event) {
     // Only the part in view is rasterised: the rest of the plot is clipped away cheaply.
     painter.setClipRegion(event->region());
     painter.fillRect(event->rect(), QColor(44, 49, 60));
-    if (plot_)
+    if (!plot_)
+        return;
+    // A plot of 100 documents may hold half a million ticks: its picture is drawn beforehand.
+    if (!picture_.isNull())
+        painter.drawImage(QPoint(0, 0), picture_);
+    else
         plot_->paint(&painter);
 }
 

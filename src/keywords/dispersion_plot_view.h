@@ -2,6 +2,7 @@
 
 #include "analysis/plot/dispersion_plot.h"
 
+#include <QImage>
 #include <QWidget>
 
 #include <cstddef>
@@ -9,7 +10,8 @@
 
 /**
  * Shows a dispersion plot at its own size (put it in a scroll area) and reports a click on a
- * tick. Paints through DispersionPlot::paint, so it shows exactly what the exported files hold.
+ * tick. Shows the plot's picture drawn beforehand (off the user-interface thread) when it has one,
+ * else paints through DispersionPlot::paint; either way exactly what the exported files hold.
  */
 class DispersionPlotView : public QWidget {
     Q_OBJECT
@@ -17,8 +19,9 @@ class DispersionPlotView : public QWidget {
 public:
     explicit DispersionPlotView(QWidget* parent = nullptr);
 
-    /** Shows a plot; nullptr shows nothing. */
-    void set_plot(std::shared_ptr<const pelmora::DispersionPlot> plot);
+    /** Shows a plot, from `picture` when it is not null (the plot painted at any device pixel ratio); nullptr shows
+     * nothing. */
+    void set_plot(std::shared_ptr<const pelmora::DispersionPlot> plot, QImage picture = QImage());
     const std::shared_ptr<const pelmora::DispersionPlot>& plot() const { return plot_; }
 
     QSize sizeHint() const override;
@@ -34,4 +37,11 @@ protected:
 
 private:
     std::shared_ptr<const pelmora::DispersionPlot> plot_;
+    QImage picture_;
 };
+
+/**
+ * The plot painted on an image for `device_pixel_ratio`, to be drawn on any thread, or a null
+ * image when it would take more memory than a view should hold (the view then paints as it goes).
+ */
+QImage dispersion_picture(const pelmora::DispersionPlot& plot, qreal device_pixel_ratio);

@@ -82,7 +82,7 @@ KeywordsPage::KeywordsPage(AnalysisHost* host, QWidget* parent)
     connect(spinner_, &SpinnerWidget::cancel_requested, this, &KeywordsPage::cancel);
     connect(runner_, &JobRunner::finished, spinner_, &SpinnerWidget::stop);
     connect(runner_, &JobRunner::failed, this, [this](const QString& reason) {
-        ui_->label_status->setText(reason);
+        ui_->label_keywords_status->setText(reason);
         host_->dialogs().information(this, kInformation, reason);
     });
     connect(host_, &AnalysisHost::cancel_requested, this, [this] {
@@ -125,7 +125,7 @@ void KeywordsPage::working_state_changed() {
     runner_->cancel();
     ui_->table_keywords->result_model()->clear();
     if (had_result)
-        ui_->label_status->setText(
+        ui_->label_keywords_status->setText(
             QStringLiteral("The documents or the speaker map changed: press FIND KEYWORDS for new figures."));
     names_stale_ = true;
     if (isVisible())
@@ -149,7 +149,7 @@ void KeywordsPage::find_keywords() {
     const QString target_summary = ui_->scope_target->summary();
     const int min_frequency = ui_->spin_min_frequency->value();
 
-    ui_->label_status->setText(QStringLiteral("Finding keywords…"));
+    ui_->label_keywords_status->setText(QStringLiteral("Finding keywords…"));
     spinner_->setGeometry(cover_rect(this, ui_->table_keywords));
     spinner_->start();
     runner_->run<KeywordsOutcome>(
@@ -168,10 +168,10 @@ void KeywordsPage::show_outcome(KeywordsOutcome& outcome, const QString& target_
     if (!outcome.keywords) {
         model->clear();
         if (outcome.error.isEmpty()) {
-            ui_->label_status->setText(QStringLiteral("Cancelled."));
+            ui_->label_keywords_status->setText(QStringLiteral("Cancelled."));
             return;
         }
-        ui_->label_status->setText(QStringLiteral("Nothing was computed: %1").arg(outcome.error));
+        ui_->label_keywords_status->setText(QStringLiteral("Nothing was computed: %1").arg(outcome.error));
         host_->dialogs().information(
             this, kInformation,
             QStringLiteral("%1 Please choose other documents or speakers; nothing was computed.").arg(outcome.error));
@@ -187,7 +187,7 @@ void KeywordsPage::show_outcome(KeywordsOutcome& outcome, const QString& target_
                  grouped(k.reference_tokens), reference_summary, QString::number(outcome.seconds, 'f', 2));
     if (const auto note = keywords_overlap_note(k))
         status += QStringLiteral(" · ") + *note;
-    ui_->label_status->setText(status);
+    ui_->label_keywords_status->setText(status);
     model->set_table(std::move(outcome.table), {QStringLiteral("LL")});
 }
 
@@ -214,5 +214,5 @@ void KeywordsPage::download_csv() {
 
 void KeywordsPage::cancel() {
     runner_->cancel();
-    ui_->label_status->setText(QStringLiteral("Cancelled."));
+    ui_->label_keywords_status->setText(QStringLiteral("Cancelled."));
 }

@@ -7,7 +7,6 @@
 #include "jobs/spinner_widget.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -130,8 +129,8 @@ int main(int argc, char* argv[]) {
         QWidget* dispersion = analyses->findChild<QWidget*>(QStringLiteral("DispersionPage"));
         analyses->setCurrentWidget(dispersion);
         settle(600);
-        dispersion->findChild<QLineEdit*>(QStringLiteral("line_term"))->setText(QStringLiteral("the"));
-        dispersion->findChild<QComboBox*>(QStringLiteral("combo_parts"))->setCurrentIndex(1);
+        dispersion->findChild<QLineEdit*>(QStringLiteral("line_dispersion_term"))->setText(QStringLiteral("the"));
+        dispersion->findChild<QComboBox*>(QStringLiteral("combo_dispersion_parts"))->setCurrentIndex(1);
         dispersion->findChild<QPushButton*>(QStringLiteral("btn_show_dispersion"))->click();
         settle(600);
         shoot(&w, out.filePath(QStringLiteral("dispersion.png")));
