@@ -27,3 +27,5 @@ echo "== reading a project of 50 million empty lines (100 MB) =="
 QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} build/bench/pelmora-bench --project-memory 50000000
 echo "== speaker-aware analyses (pelmora-analysis-bench: token layer, hits, collocates, clusters 2-4) =="
 /usr/bin/time -f "wall %e s, peak resident %M KB" build/bench/pelmora-analysis-bench "$corpus"
+echo "== the Keywords and Dispersion pages in the window (pelmora-bench --analysis-pages) =="
+QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} build/bench/pelmora-bench --analysis-pages "$corpus"
