@@ -2,7 +2,10 @@
 // Usage: pelmora-bench DIR   (DIR holds the corpus's .txt files)
 //        pelmora-bench --long-line [CHARS]      one-line transcript against the same with breaks
 //        pelmora-bench --project-memory [LINES] memory of reading a project of empty lines
+//        pelmora-bench --analysis-pages DIR     the Keywords and Dispersion pages in the window
 
+#include "analyses/analyses_tab.h"
+#include "analyses/window_host.h"
 #include "app/dialogs.h"
 #include "app/main_window.h"
 #include "concordance/engine.h"
@@ -11,6 +14,9 @@
 #include "export/clipboard_model.h"
 #include "export/model_snapshot.h"
 #include "jobs/worker.h"
+#include "keywords/dispersion_page.h"
+#include "keywords/dispersion_plot_view.h"
+#include "keywords/keywords_page.h"
 #include "project/project_file.h"
 #include "wordlist/file_view.h"
 #include "wordlist/word_count.h"
@@ -18,15 +24,21 @@
 
 #include <QApplication>
 #include <QCborStreamWriter>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 
 using namespace pelmora;
 
@@ -354,6 +366,98 @@ int project_memory(qint64 lines) {
     return ok ? 0 : 1;
 }
 
+/** Runs `step` (a click that starts a page's job), then waits for `done`; reports the time and the longest UI stall. */
+template <typename Done> void time_page_job(const char* what, const std::function<void()>& step, Done done) {
+    QElapsedTimer since;
+    qint64 worst = 0, last = 0;
+    QTimer tick;
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = since.nsecsElapsed();
+        worst = std::max(worst, now - last);
+        last = now;
+    });
+    since.start();
+    tick.start();
+    step();
+    last = since.nsecsElapsed(); // the click itself is not the job
+    worst = 0;
+    while (!done())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    const double shown = seconds(since);
+    QElapsedTimer settle; // the page paints its result; the timer keeps measuring meanwhile
+    settle.start();
+    while (settle.elapsed() < 100)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    tick.stop();
+    report(what, shown, QStringLiteral("longest wait of a 10 ms timer %1 ms").arg(worst / 1e6, 0, 'f', 1));
+}
+
+// The Keywords and Dispersion pages as the user meets them: token layer, keywords of one speaker
+// against the rest, the dispersion of "the" by document and the painting of its plot.
+int analysis_pages(const LineTable::Ptr& table) {
+    Main window;
+    window.resize(1390, 838);
+    window.show();
+    window.combined_files_lines = table;
+    for (int d = 0; d < table->document_count(); ++d)
+        window.listview_files_conc->addItem(table->document(d).name());
+    window.analysis_host->corpus_replaced();
+    window.tabWidget_Concordance->setCurrentWidget(window.analyses_tab);
+    QTabWidget* pages = window.analyses_tab->pages();
+
+    auto* keywords = window.analyses_tab->findChild<KeywordsPage*>();
+    auto* speakers = keywords->findChild<QWidget*>(QStringLiteral("scope_target"))
+                         ->findChild<QListWidget*>(QStringLiteral("list_speakers"));
+    time_page_job(
+        "window: token layer for the scope lists", [&] { pages->setCurrentWidget(keywords); },
+        [&] { return speakers->count() > 0; });
+    speakers->item(0)->setCheckState(Qt::Checked);
+    auto* keywords_status = keywords->findChild<QLabel*>(QStringLiteral("label_keywords_status"));
+    time_page_job(
+        "window: keywords of one speaker, click to table",
+        [&] { keywords->findChild<QPushButton*>(QStringLiteral("btn_find_keywords"))->click(); },
+        [&] { return keywords_status->text().contains(QStringLiteral(" keywords (")); });
+    std::printf("    %s\n", qPrintable(keywords_status->text()));
+
+    auto* dispersion = window.analyses_tab->findChild<DispersionPage*>();
+    pages->setCurrentWidget(dispersion);
+    QApplication::processEvents();
+    dispersion->findChild<QLineEdit*>(QStringLiteral("line_dispersion_term"))->setText(QStringLiteral("the"));
+    auto* plot = dispersion->findChild<DispersionPlotView*>(QStringLiteral("plot_dispersion"));
+    time_page_job(
+        "window: dispersion of 'the', click to plot",
+        [&] { dispersion->findChild<QPushButton*>(QStringLiteral("btn_show_dispersion"))->click(); },
+        [&] { return plot->plot() != nullptr; });
+    std::printf("    %s\n",
+                qPrintable(dispersion->findChild<QLabel*>(QStringLiteral("label_dispersion_status"))->text()));
+
+    QElapsedTimer t;
+    double in_view = 0;
+    for (int i = 0; i < 5; ++i) {
+        t.start();
+        plot->repaint();
+        in_view += seconds(t);
+    }
+    report("window: dispersion plot repainted in view", in_view / 5,
+           QStringLiteral("%1 rows, %2 ticks, visible %3x%4 px")
+               .arg(plot->plot()->dispersion().parts.size())
+               .arg(plot->plot()->dispersion().hits.size())
+               .arg(plot->visibleRegion().boundingRect().width())
+               .arg(plot->visibleRegion().boundingRect().height()));
+    double drawn = 0;
+    QImage picture;
+    for (int i = 0; i < 5; ++i) {
+        t.start();
+        picture = dispersion_picture(*plot->plot(), 1.0);
+        drawn += seconds(t);
+    }
+    report("window: dispersion plot drawn (in the job)", drawn / 5,
+           QStringLiteral("%1x%2 px").arg(picture.width()).arg(picture.height()));
+    window.hide();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -369,12 +473,20 @@ int main(int argc, char* argv[]) {
         window_responsiveness(load_files(LineTable::empty(), {}, files).table, true);
         return 0;
     }
+    if (mode == QLatin1String("--analysis-pages") && argc >= 3) {
+        QStringList files;
+        for (const QFileInfo& fi :
+             QDir(QString::fromLocal8Bit(argv[2])).entryInfoList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name))
+            files.append(fi.filePath());
+        return analysis_pages(load_files(LineTable::empty(), {}, files).table);
+    }
     if (mode == QLatin1String("--big-transcript"))
         return big_transcript(argc >= 3 ? QByteArray(argv[2]).toLongLong() : 3000000);
     if (mode == QLatin1String("--project-memory"))
         return project_memory(argc >= 3 ? QByteArray(argv[2]).toLongLong() : 50000000);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: pelmora-bench DIR | --responsiveness DIR | --big-transcript [LINES] | "
+        std::fprintf(stderr, "usage: pelmora-bench DIR | --responsiveness DIR | --analysis-pages DIR | "
+                             "--big-transcript [LINES] | "
                              "--long-line [CHARS] | --project-memory [LINES]\n");
         return 2;
     }

@@ -30,3 +30,5 @@ echo "== speaker-aware analyses (pelmora-analysis-bench: token layer, hits, coll
 echo "== the Speakers page in the window: click to table, longest wait of the user-interface thread =="
 cmake --build build -j"$(nproc)" --target pelmora-speakers-bench >/dev/null
 QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} build/bench/pelmora-speakers-bench "$corpus"
+echo "== the Keywords and Dispersion pages in the window (pelmora-bench --analysis-pages) =="
+QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} build/bench/pelmora-bench --analysis-pages "$corpus"

@@ -2,8 +2,12 @@
 
 #include "analyses/analyses_tab.h"
 #include "analyses/analysis_host.h"
+#include "keywords/dispersion_page.h"
+#include "keywords/keywords_page.h"
 #include "speakers/speakers_page.h"
 
 void mount_analysis_pages(AnalysesTab* tab, AnalysisHost* host) {
     tab->add_page(new SpeakersPage(host), QStringLiteral("Speakers"));
+    tab->add_page(new KeywordsPage(host), QStringLiteral("Keywords"));
+    tab->add_page(new DispersionPage(host), QStringLiteral("Dispersion"));
 }

@@ -9,9 +9,12 @@
 #include "speakers/speakers_page.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -109,6 +112,32 @@ int main(int argc, char* argv[]) {
     b->setDown(true);
     shoot_widget(b, out.filePath(QStringLiteral("button_pressed.png")));
     b->setDown(false);
+
+    // The Keywords and Dispersion pages of the Analyses tab.
+    {
+        w.tabWidget_Concordance->setCurrentWidget(w.analyses_tab);
+        QTabWidget* analyses = w.analyses_tab->pages();
+        QWidget* keywords = analyses->findChild<QWidget*>(QStringLiteral("KeywordsPage"));
+        analyses->setCurrentWidget(keywords);
+        settle(600);
+        auto* target = keywords->findChild<QWidget*>(QStringLiteral("scope_target"))
+                           ->findChild<QListWidget*>(QStringLiteral("list_speakers"));
+        for (const QString& speaker : {QStringLiteral("INT"), QStringLiteral("MOD")})
+            target->findItems(speaker, Qt::MatchExactly).first()->setCheckState(Qt::Checked);
+        keywords->findChild<QSpinBox*>(QStringLiteral("spin_min_frequency"))->setValue(2);
+        keywords->findChild<QPushButton*>(QStringLiteral("btn_find_keywords"))->click();
+        settle(600);
+        shoot(&w, out.filePath(QStringLiteral("keywords.png")));
+
+        QWidget* dispersion = analyses->findChild<QWidget*>(QStringLiteral("DispersionPage"));
+        analyses->setCurrentWidget(dispersion);
+        settle(600);
+        dispersion->findChild<QLineEdit*>(QStringLiteral("line_dispersion_term"))->setText(QStringLiteral("the"));
+        dispersion->findChild<QComboBox*>(QStringLiteral("combo_dispersion_parts"))->setCurrentIndex(1);
+        dispersion->findChild<QPushButton*>(QStringLiteral("btn_show_dispersion"))->click();
+        settle(600);
+        shoot(&w, out.filePath(QStringLiteral("dispersion.png")));
+    }
 
     // The busy indicator over the results table.
     w.invoke_loader(w.concordance_loader, w.table_results_concordance);
