@@ -2,12 +2,18 @@
 // sample transcripts loaded, every page, and a picture button at rest, under the mouse and pressed.
 // Usage (under Xvfb): pelmora-screenshots SAMPLES_DIR OUT_DIR
 
+#include "analyses/analyses_tab.h"
 #include "app/main_window.h"
+#include "collocates/clusters_page.h"
+#include "collocates/collocates_page.h"
 #include "jobs/spinner_widget.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QScreen>
+#include <QSpinBox>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -109,5 +115,22 @@ int main(int argc, char* argv[]) {
     w.invoke_loader(w.concordance_loader, w.table_results_concordance);
     shoot(&w, out.filePath(QStringLiteral("busy.png")));
     w.hide_loader(w.concordance_loader);
+
+    // The Collocates and Clusters pages of the Analyses tab.
+    w.tabWidget_Concordance->setCurrentWidget(w.analyses_tab);
+    auto* collocates = w.analyses_tab->findChild<CollocatesPage*>();
+    w.analyses_tab->pages()->setCurrentWidget(collocates);
+    settle(600);
+    collocates->findChild<QLineEdit*>(QStringLiteral("lineEdit_term"))->setText(QStringLiteral("the"));
+    collocates->findChild<QSpinBox*>(QStringLiteral("spin_min"))->setValue(2);
+    collocates->find();
+    settle(800);
+    shoot(&w, out.filePath(QStringLiteral("collocates.png")));
+    auto* clusters = w.analyses_tab->findChild<ClustersPage*>();
+    w.analyses_tab->pages()->setCurrentWidget(clusters);
+    settle(600);
+    clusters->find();
+    settle(800);
+    shoot(&w, out.filePath(QStringLiteral("clusters.png")));
     return 0;
 }
