@@ -37,9 +37,9 @@ ClustersPage::ClustersPage(AnalysisHost* host, QWidget* parent)
     spinner_ = new SpinnerWidget(this);
     spinner_->set_cancellable(true);
 
-    connect(ui_->btn_find, &QPushButton::clicked, this, &ClustersPage::find);
-    connect(ui_->btn_export, &QPushButton::clicked, this, &ClustersPage::export_csv);
-    connect(ui_->lineEdit_word, &QLineEdit::returnPressed, this, &ClustersPage::find);
+    connect(ui_->btn_clusters_find, &QPushButton::clicked, this, &ClustersPage::find);
+    connect(ui_->btn_clusters_export, &QPushButton::clicked, this, &ClustersPage::export_csv);
+    connect(ui_->lineEdit_clusters_word, &QLineEdit::returnPressed, this, &ClustersPage::find);
     connect(ui_->table_clusters, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
         show_in_concordance(ui_->table_clusters->result_model()->table_row(index.row()));
     });
@@ -56,13 +56,13 @@ ClustersPage::ClustersPage(AnalysisHost* host, QWidget* parent)
         if (!runner_->busy())
             return;
         runner_->cancel();
-        ui_->label_status->setText(QStringLiteral("Stopped before the end."));
+        ui_->label_clusters_status->setText(QStringLiteral("Stopped before the end."));
     };
     connect(spinner_, &SpinnerWidget::cancel_requested, this, stop);
     connect(host_, &AnalysisHost::cancel_requested, this, stop);
     for (auto changed : {&AnalysisHost::corpus_changed, &AnalysisHost::speaker_map_changed})
         connect(host_, changed, this, &ClustersPage::clear_result);
-    follow_scope_names(this, host_, ui_->scope_picker);
+    follow_scope_names(this, host_, ui_->scope_clusters);
     follow_page_font(this);
 }
 
@@ -75,20 +75,20 @@ void ClustersPage::find() {
         return;
     }
     ClusterOptions options;
-    options.shortest = ui_->spin_from->value();
-    options.longest = ui_->spin_to->value();
-    options.word = ui_->lineEdit_word->text().trimmed();
-    options.min_frequency = ui_->spin_min->value();
+    options.shortest = ui_->spin_clusters_from->value();
+    options.longest = ui_->spin_clusters_to->value();
+    options.word = ui_->lineEdit_clusters_word->text().trimmed();
+    options.min_frequency = ui_->spin_clusters_min->value();
     if (const auto error = check_cluster_options(options)) {
         host_->dialogs().information(this, QStringLiteral("Information Box"), *error);
         return;
     }
 
     clear_result();
-    ui_->label_status->setText(QStringLiteral("Finding clusters..."));
+    ui_->label_clusters_status->setText(QStringLiteral("Finding clusters..."));
     runner_->run<Run>(
-        [cache = host_->layer_cache(), table, map = host_->speaker_map(), scope = ui_->scope_picker->scope(),
-         summary = ui_->scope_picker->summary(), options](const CancelFlag* cancel) {
+        [cache = host_->layer_cache(), table, map = host_->speaker_map(), scope = ui_->scope_clusters->scope(),
+         summary = ui_->scope_clusters->summary(), options](const CancelFlag* cancel) {
             QElapsedTimer timer;
             timer.start();
             Run run;
@@ -114,7 +114,7 @@ void ClustersPage::find() {
 
 void ClustersPage::show_run(Run& run) {
     if (run.error) {
-        ui_->label_status->clear();
+        ui_->label_clusters_status->clear();
         host_->dialogs().information(this, QStringLiteral("Information Box"), *run.error);
         return;
     }
@@ -123,10 +123,10 @@ void ClustersPage::show_run(Run& run) {
     shown_layer_ = run.layer;
     shown_ = run.clusters;
     ui_->table_clusters->result_model()->set_table(std::move(run.table), {QStringLiteral("Freq")});
-    ui_->btn_export->setEnabled(true);
-    ui_->label_status->setText(QStringLiteral("%1 tokens in scope (%2); %3 rows; %4 s")
-                                   .arg(grouped(shown_->tokens_in_scope), run.scope, grouped(shown_->size()))
-                                   .arg(run.seconds, 0, 'f', 2));
+    ui_->btn_clusters_export->setEnabled(true);
+    ui_->label_clusters_status->setText(QStringLiteral("%1 tokens in scope (%2); %3 rows; %4 s")
+                                            .arg(grouped(shown_->tokens_in_scope), run.scope, grouped(shown_->size()))
+                                            .arg(run.seconds, 0, 'f', 2));
 }
 
 void ClustersPage::clear_result() {
@@ -134,8 +134,8 @@ void ClustersPage::clear_result() {
     shown_.reset();
     shown_layer_.reset();
     ui_->table_clusters->result_model()->clear();
-    ui_->btn_export->setEnabled(false);
-    ui_->label_status->clear();
+    ui_->btn_clusters_export->setEnabled(false);
+    ui_->label_clusters_status->clear();
 }
 
 void ClustersPage::export_csv() {

@@ -37,14 +37,14 @@ CollocatesPage::CollocatesPage(AnalysisHost* host, QWidget* parent)
     spinner_ = new SpinnerWidget(this);
     spinner_->set_cancellable(true);
 
-    connect(ui_->btn_find, &QPushButton::clicked, this, &CollocatesPage::find);
-    connect(ui_->btn_export, &QPushButton::clicked, this, &CollocatesPage::export_csv);
-    connect(ui_->lineEdit_term, &QLineEdit::returnPressed, this, &CollocatesPage::find);
-    connect(ui_->radio_multi_wd, &QRadioButton::toggled, this, [this](bool multi) {
+    connect(ui_->btn_colloc_find, &QPushButton::clicked, this, &CollocatesPage::find);
+    connect(ui_->btn_colloc_export, &QPushButton::clicked, this, &CollocatesPage::export_csv);
+    connect(ui_->lineEdit_colloc_term, &QLineEdit::returnPressed, this, &CollocatesPage::find);
+    connect(ui_->radio_colloc_multi, &QRadioButton::toggled, this, [this](bool multi) {
         // As on the Concordance page: a compound term is matched as it is.
         if (multi)
-            ui_->radio_equals->setChecked(true);
-        ui_->widget_match_mode->setEnabled(!multi);
+            ui_->radio_colloc_equals->setChecked(true);
+        ui_->widget_colloc_match_mode->setEnabled(!multi);
     });
     connect(ui_->table_collocates, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
         show_in_concordance(ui_->table_collocates->result_model()->table_row(index.row()));
@@ -62,13 +62,13 @@ CollocatesPage::CollocatesPage(AnalysisHost* host, QWidget* parent)
         if (!runner_->busy())
             return;
         runner_->cancel();
-        ui_->label_status->setText(QStringLiteral("Stopped before the end."));
+        ui_->label_colloc_status->setText(QStringLiteral("Stopped before the end."));
     };
     connect(spinner_, &SpinnerWidget::cancel_requested, this, stop);
     connect(host_, &AnalysisHost::cancel_requested, this, stop);
     for (auto changed : {&AnalysisHost::corpus_changed, &AnalysisHost::speaker_map_changed})
         connect(host_, changed, this, &CollocatesPage::clear_result);
-    follow_scope_names(this, host_, ui_->scope_picker);
+    follow_scope_names(this, host_, ui_->scope_colloc);
     follow_page_font(this);
 }
 
@@ -81,37 +81,37 @@ void CollocatesPage::find() {
         return;
     }
     CollocateOptions options;
-    options.left = ui_->spin_left->value();
-    options.right = ui_->spin_right->value();
-    options.across_turns = ui_->check_across_turns->isChecked();
-    options.min_frequency = ui_->spin_min->value();
+    options.left = ui_->spin_colloc_left->value();
+    options.right = ui_->spin_colloc_right->value();
+    options.across_turns = ui_->check_colloc_across_turns->isChecked();
+    options.min_frequency = ui_->spin_colloc_min->value();
     if (const auto error = check_collocate_options(options)) {
         host_->dialogs().information(this, QStringLiteral("Information Box"), *error);
         return;
     }
 
-    const TermCheck check =
-        check_term(ui_->lineEdit_term->text(), ui_->radio_multi_wd->isChecked() ? WordMode::Multi : WordMode::Single);
+    const TermCheck check = check_term(ui_->lineEdit_colloc_term->text(),
+                                       ui_->radio_colloc_multi->isChecked() ? WordMode::Multi : WordMode::Single);
     if (check.help_message) {
         host_->dialogs().help(this, *check.help_message);
         use_word_mode(check.suggested);
     }
     // The match mode is read after the help box may have switched the word mode.
     ConcordanceRequest term;
-    term.term = ui_->lineEdit_term->text().trimmed();
-    term.mode = ui_->radio_multi_wd->isChecked() ? WordMode::Multi : WordMode::Single;
-    term.match = ui_->radio_starts_with->isChecked() ? MatchMode::StartsWith
-                 : ui_->radio_ends_with->isChecked() ? MatchMode::EndsWith
-                 : ui_->radio_anywhere->isChecked()  ? MatchMode::Anywhere
-                                                     : MatchMode::Equals;
+    term.term = ui_->lineEdit_colloc_term->text().trimmed();
+    term.mode = ui_->radio_colloc_multi->isChecked() ? WordMode::Multi : WordMode::Single;
+    term.match = ui_->radio_colloc_starts_with->isChecked() ? MatchMode::StartsWith
+                 : ui_->radio_colloc_ends_with->isChecked() ? MatchMode::EndsWith
+                 : ui_->radio_colloc_anywhere->isChecked()  ? MatchMode::Anywhere
+                                                            : MatchMode::Equals;
     const QString pattern = pattern_for(check.token, term.match);
 
     clear_result();
     shown_term_ = term;
-    ui_->label_status->setText(QStringLiteral("Finding the collocates of %1...").arg(term.term));
+    ui_->label_colloc_status->setText(QStringLiteral("Finding the collocates of %1...").arg(term.term));
     runner_->run<Run>(
-        [cache = host_->layer_cache(), table, map = host_->speaker_map(), scope = ui_->scope_picker->scope(),
-         summary = ui_->scope_picker->summary(), pattern, options](const CancelFlag* cancel) {
+        [cache = host_->layer_cache(), table, map = host_->speaker_map(), scope = ui_->scope_colloc->scope(),
+         summary = ui_->scope_colloc->summary(), pattern, options](const CancelFlag* cancel) {
             QElapsedTimer timer;
             timer.start();
             Run run;
@@ -138,7 +138,7 @@ void CollocatesPage::find() {
 
 void CollocatesPage::show_run(Run& run) {
     if (run.error) {
-        ui_->label_status->clear();
+        ui_->label_colloc_status->clear();
         host_->dialogs().information(this, QStringLiteral("Information Box"), *run.error);
         return;
     }
@@ -146,23 +146,23 @@ void CollocatesPage::show_run(Run& run) {
         return;
     shown_ = run.collocates;
     ui_->table_collocates->result_model()->set_table(std::move(run.table), {QStringLiteral("Freq")});
-    ui_->btn_export->setEnabled(true);
-    ui_->label_status->setText(QStringLiteral("%1 hits in %2 tokens in scope (%3); %4 rows; %5 s")
-                                   .arg(grouped(shown_->hits), grouped(shown_->tokens_in_scope), run.scope,
-                                        grouped(static_cast<std::int64_t>(shown_->rows.size())))
-                                   .arg(run.seconds, 0, 'f', 2));
+    ui_->btn_colloc_export->setEnabled(true);
+    ui_->label_colloc_status->setText(QStringLiteral("%1 hits in %2 tokens in scope (%3); %4 rows; %5 s")
+                                          .arg(grouped(shown_->hits), grouped(shown_->tokens_in_scope), run.scope,
+                                               grouped(static_cast<std::int64_t>(shown_->rows.size())))
+                                          .arg(run.seconds, 0, 'f', 2));
 }
 
 void CollocatesPage::clear_result() {
     runner_->cancel();
     shown_.reset();
     ui_->table_collocates->result_model()->clear();
-    ui_->btn_export->setEnabled(false);
-    ui_->label_status->clear();
+    ui_->btn_colloc_export->setEnabled(false);
+    ui_->label_colloc_status->clear();
 }
 
 void CollocatesPage::use_word_mode(WordMode mode) {
-    (mode == WordMode::Multi ? ui_->radio_multi_wd : ui_->radio_single_wd)->setChecked(true);
+    (mode == WordMode::Multi ? ui_->radio_colloc_multi : ui_->radio_colloc_single)->setChecked(true);
 }
 
 void CollocatesPage::export_csv() {

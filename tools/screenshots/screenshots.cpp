@@ -121,8 +121,8 @@ int main(int argc, char* argv[]) {
     auto* collocates = w.analyses_tab->findChild<CollocatesPage*>();
     w.analyses_tab->pages()->setCurrentWidget(collocates);
     settle(600);
-    collocates->findChild<QLineEdit*>(QStringLiteral("lineEdit_term"))->setText(QStringLiteral("the"));
-    collocates->findChild<QSpinBox*>(QStringLiteral("spin_min"))->setValue(2);
+    collocates->findChild<QLineEdit*>(QStringLiteral("lineEdit_colloc_term"))->setText(QStringLiteral("the"));
+    collocates->findChild<QSpinBox*>(QStringLiteral("spin_colloc_min"))->setValue(2);
     collocates->find();
     settle(800);
     shoot(&w, out.filePath(QStringLiteral("collocates.png")));
