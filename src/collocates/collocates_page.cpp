@@ -56,13 +56,14 @@ CollocatesPage::CollocatesPage(AnalysisHost* host, QWidget* parent)
     });
     connect(runner_, &JobRunner::finished, spinner_, &SpinnerWidget::stop);
     connect(runner_, &JobRunner::failed, this, [this](const QString& reason) {
+        ui_->label_colloc_status->clear();
         host_->dialogs().information(this, QStringLiteral("Information Box"), reason);
     });
     auto stop = [this] {
         if (!runner_->busy())
             return;
         runner_->cancel();
-        ui_->label_colloc_status->setText(QStringLiteral("Stopped before the end."));
+        ui_->label_colloc_status->setText(QStringLiteral("Search cancelled."));
     };
     connect(spinner_, &SpinnerWidget::cancel_requested, this, stop);
     connect(host_, &AnalysisHost::cancel_requested, this, stop);

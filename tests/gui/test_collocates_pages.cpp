@@ -8,6 +8,7 @@
 #include "collocates/clusters_page.h"
 #include "collocates/collocates_page.h"
 #include "gui_support.h"
+#include "jobs/spinner_widget.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -28,6 +29,8 @@ private slots:
     void clusters_link();
     void bad_input_data();
     void bad_input();
+    void running_count_is_cancelled_data();
+    void running_count_is_cancelled();
 };
 
 namespace {
@@ -354,6 +357,49 @@ void TestCollocatesPages::bad_input() {
     QCOMPARE(shown->findChild<ResultTableView*>()->model()->rowCount(), rows);
     if (box == QLatin1String("help"))
         QVERIFY(part<QRadioButton>(shown, "radio_colloc_multi")->isChecked());
+}
+
+void TestCollocatesPages::running_count_is_cancelled_data() {
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<bool>("by_escape"); // else by the indicator's Cancel button
+    QTest::newRow("collocates, Escape") << "colloc" << true;
+    QTest::newRow("collocates, Cancel button") << "colloc" << false;
+    QTest::newRow("clusters, Escape") << "clusters" << true;
+    QTest::newRow("clusters, Cancel button") << "clusters" << false;
+}
+
+void TestCollocatesPages::running_count_is_cancelled() {
+    QFETCH(QString, page);
+    QFETCH(bool, by_escape);
+    Window w;
+    load(w);
+    const bool collocates = page == QLatin1String("colloc");
+    QWidget* shown = collocates ? static_cast<QWidget*>(open_page<CollocatesPage>(w)) : open_page<ClustersPage>(w);
+    if (collocates)
+        part<QLineEdit>(shown, "lineEdit_colloc_term")->setText(QStringLiteral("know"));
+    auto* find = part<QPushButton>(shown, qPrintable(QStringLiteral("btn_%1_find").arg(page)));
+    auto* label = part<QLabel>(shown, qPrintable(QStringLiteral("label_%1_status").arg(page)));
+    auto* table = shown->findChild<ResultTableView*>();
+    auto* spinner = shown->findChild<SpinnerWidget*>();
+
+    QVERIFY(QTest::qWaitForWindowActive(w.main.get())); // Escape is a shortcut of the active window
+    // No result can arrive before the event loop runs again, so the cancel always comes first.
+    find->click();
+    QVERIFY(spinner->isVisible());
+    QVERIFY(spinner->cancel_button->isVisible());
+    if (by_escape)
+        QTest::keyClick(w.main.get(), Qt::Key_Escape);
+    else
+        spinner->cancel_button->click();
+    QVERIFY(spinner->isHidden());
+    QCOMPARE(label->text(), QStringLiteral("Search cancelled."));
+    QTest::qWait(200);
+    QCOMPARE(label->text(), QStringLiteral("Search cancelled."));
+    QCOMPARE(table->model()->rowCount(), 0);
+
+    find->click();
+    QTRY_VERIFY(table->model()->rowCount() > 0);
+    QVERIFY(spinner->isHidden());
 }
 
 QTEST_MAIN(TestCollocatesPages)
