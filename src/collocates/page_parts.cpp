@@ -8,7 +8,8 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QLocale>
-#include <QPointer>
+
+#include <functional>
 
 namespace {
 
