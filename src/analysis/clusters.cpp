@@ -400,4 +400,8 @@ ResultTable clusters_table(const TokenLayer::Ptr& layer, const std::shared_ptr<c
     return table;
 }
 
+QString cluster_search_term(const QString& cluster) {
+    return cluster.split(QLatin1Char(' '), Qt::SkipEmptyParts).join(QStringLiteral("\\W+"));
+}
+
 } // namespace pelmora

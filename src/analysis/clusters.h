@@ -88,4 +88,11 @@ Clusters find_clusters(const TokenLayer& layer, const ResolvedScope& scope, cons
 /** The rows as Cluster, N, Freq, Range. */
 ResultTable clusters_table(const TokenLayer::Ptr& layer, const std::shared_ptr<const Clusters>& clusters);
 
+/**
+ * The Compound/Multi-word term that finds a cluster's text in the lines: its words with any run of
+ * non-word characters between them, since the words of a cluster may stand apart by punctuation
+ * ("don't know" holds the cluster "don t know") or by more than one blank.
+ */
+QString cluster_search_term(const QString& cluster);
+
 } // namespace pelmora

@@ -1,6 +1,7 @@
 #include "keywords/dispersion_page.h"
 
 #include "analyses/analysis_host.h"
+#include "analyses/page_support.h"
 #include "analyses/result_table_model.h"
 #include "analyses/table_export.h"
 #include "analysis/plot/dispersion_plot.h"
@@ -8,7 +9,6 @@
 #include "concordance/search_term.h"
 #include "jobs/job_runner.h"
 #include "jobs/spinner_widget.h"
-#include "keywords/page_support.h"
 #include "ui_dispersion_page.h"
 
 #include <QBuffer>
@@ -130,7 +130,7 @@ void DispersionPage::showEvent(QShowEvent* event) {
 void DispersionPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (spinner_->isVisible())
-        spinner_->setGeometry(cover_rect(this, ui_->splitter_results));
+        cover(spinner_, this, ui_->splitter_results);
 }
 
 void DispersionPage::fill_names(const TokenLayer::Ptr& layer) {
@@ -193,7 +193,7 @@ void DispersionPage::show_dispersion() {
     const QString scope_summary = ui_->scope_dispersion->summary();
 
     ui_->label_dispersion_status->setText(QStringLiteral("Locating “%1”…").arg(term));
-    spinner_->setGeometry(cover_rect(this, ui_->splitter_results));
+    cover(spinner_, this, ui_->splitter_results);
     spinner_->start();
     runner_->run<DispersionOutcome>(
         [cache = host_->layer_cache(), table, map = host_->speaker_map(), pattern, scope, by, term,

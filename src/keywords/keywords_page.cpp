@@ -1,13 +1,13 @@
 #include "keywords/keywords_page.h"
 
 #include "analyses/analysis_host.h"
+#include "analyses/page_support.h"
 #include "analyses/result_table_model.h"
 #include "analyses/table_export.h"
 #include "analysis/keywords.h"
 #include "app/dialogs.h"
 #include "jobs/job_runner.h"
 #include "jobs/spinner_widget.h"
-#include "keywords/page_support.h"
 #include "ui_keywords_page.h"
 
 #include <QElapsedTimer>
@@ -107,7 +107,7 @@ void KeywordsPage::showEvent(QShowEvent* event) {
 void KeywordsPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (spinner_->isVisible())
-        spinner_->setGeometry(cover_rect(this, ui_->table_keywords));
+        cover(spinner_, this, ui_->table_keywords);
 }
 
 void KeywordsPage::fill_names(const TokenLayer::Ptr& layer) {
@@ -150,7 +150,7 @@ void KeywordsPage::find_keywords() {
     const int min_frequency = ui_->spin_min_frequency->value();
 
     ui_->label_keywords_status->setText(QStringLiteral("Finding keywords…"));
-    spinner_->setGeometry(cover_rect(this, ui_->table_keywords));
+    cover(spinner_, this, ui_->table_keywords);
     spinner_->start();
     runner_->run<KeywordsOutcome>(
         [cache = host_->layer_cache(), table, map = host_->speaker_map(), target, reference,

@@ -4,6 +4,8 @@
 
 #include "analyses/analyses_tab.h"
 #include "app/main_window.h"
+#include "collocates/clusters_page.h"
+#include "collocates/collocates_page.h"
 #include "jobs/spinner_widget.h"
 #include "speakers/speaker_map_editor.h"
 #include "speakers/speakers_page.h"
@@ -15,6 +17,7 @@
 #include <QListWidget>
 #include <QScreen>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -192,5 +195,21 @@ int main(int argc, char* argv[]) {
     add(QStringLiteral("JUDGE"), QStringLiteral("Judge"));
     map->setCurrentCell(0, 0);
     shoot(&w, out.filePath(QStringLiteral("speakers_map.png")));
+    // The Collocates and Clusters pages of the Analyses tab.
+    w.tabWidget_Concordance->setCurrentWidget(w.analyses_tab);
+    auto* collocates = w.analyses_tab->findChild<CollocatesPage*>();
+    w.analyses_tab->pages()->setCurrentWidget(collocates);
+    settle(600);
+    collocates->findChild<QLineEdit*>(QStringLiteral("lineEdit_colloc_term"))->setText(QStringLiteral("the"));
+    collocates->findChild<QSpinBox*>(QStringLiteral("spin_colloc_min"))->setValue(2);
+    collocates->find();
+    settle(800);
+    shoot(&w, out.filePath(QStringLiteral("collocates.png")));
+    auto* clusters = w.analyses_tab->findChild<ClustersPage*>();
+    w.analyses_tab->pages()->setCurrentWidget(clusters);
+    settle(600);
+    clusters->find();
+    settle(800);
+    shoot(&w, out.filePath(QStringLiteral("clusters.png")));
     return 0;
 }

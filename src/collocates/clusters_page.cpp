@@ -1,0 +1,160 @@
+#include "collocates/clusters_page.h"
+
+#include "analyses/analysis_host.h"
+#include "analyses/page_support.h"
+#include "analyses/result_table_model.h"
+#include "analyses/table_export.h"
+#include "app/dialogs.h"
+#include "jobs/job_runner.h"
+#include "jobs/spinner_widget.h"
+#include "ui_clusters_page.h"
+
+#include <QElapsedTimer>
+
+using namespace pelmora;
+
+namespace {
+
+const QString kNoFiles = QStringLiteral("You have not uploaded any file yet, please upload files to search in.");
+
+} // namespace
+
+/** What a job hands back: the layer the clusters' form ids belong to, and the rows as a table. */
+struct ClustersPage::Run {
+    TokenLayer::Ptr layer;
+    std::shared_ptr<const Clusters> clusters;
+    ResultTable table;
+    std::optional<QString> error;
+    QString scope;
+    double seconds = 0;
+};
+
+ClustersPage::ClustersPage(AnalysisHost* host, QWidget* parent)
+    : QWidget(parent), host_(host), ui_(new Ui::ClustersPage), runner_(new JobRunner(this)),
+      exporter_(new JobRunner(this)) {
+    ui_->setupUi(this);
+    // Last child, so that it lies above the table it covers.
+    spinner_ = new SpinnerWidget(this);
+    spinner_->set_cancellable(true);
+
+    connect(ui_->btn_clusters_find, &QPushButton::clicked, this, &ClustersPage::find);
+    connect(ui_->btn_clusters_export, &QPushButton::clicked, this, &ClustersPage::export_csv);
+    connect(ui_->lineEdit_clusters_word, &QLineEdit::returnPressed, this, &ClustersPage::find);
+    connect(ui_->table_clusters, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+        show_in_concordance(ui_->table_clusters->result_model()->table_row(index.row()));
+    });
+
+    connect(runner_, &JobRunner::started, this, [this] {
+        cover(spinner_, this, ui_->table_clusters);
+        spinner_->start();
+    });
+    connect(runner_, &JobRunner::finished, spinner_, &SpinnerWidget::stop);
+    connect(runner_, &JobRunner::failed, this, [this](const QString& reason) {
+        ui_->label_clusters_status->clear();
+        host_->dialogs().information(this, QStringLiteral("Information Box"), reason);
+    });
+    auto stop = [this] {
+        if (!runner_->busy())
+            return;
+        runner_->cancel();
+        ui_->label_clusters_status->setText(QStringLiteral("Search cancelled."));
+    };
+    connect(spinner_, &SpinnerWidget::cancel_requested, this, stop);
+    connect(host_, &AnalysisHost::cancel_requested, this, stop);
+    for (auto changed : {&AnalysisHost::corpus_changed, &AnalysisHost::speaker_map_changed})
+        connect(host_, changed, this, &ClustersPage::clear_result);
+    follow_scope_names(this, host_, ui_->scope_clusters);
+    follow_page_font(this);
+}
+
+ClustersPage::~ClustersPage() = default;
+
+void ClustersPage::find() {
+    const LineTable::Ptr table = host_->line_table();
+    if (table->document_count() == 0) {
+        host_->dialogs().information(this, QStringLiteral("Information Box"), kNoFiles);
+        return;
+    }
+    ClusterOptions options;
+    options.shortest = ui_->spin_clusters_from->value();
+    options.longest = ui_->spin_clusters_to->value();
+    options.word = ui_->lineEdit_clusters_word->text().trimmed();
+    options.min_frequency = ui_->spin_clusters_min->value();
+    if (const auto error = check_cluster_options(options)) {
+        host_->dialogs().information(this, QStringLiteral("Information Box"), *error);
+        return;
+    }
+
+    clear_result();
+    ui_->label_clusters_status->setText(QStringLiteral("Finding clusters..."));
+    runner_->run<Run>(
+        [cache = host_->layer_cache(), table, map = host_->speaker_map(), scope = ui_->scope_clusters->scope(),
+         summary = ui_->scope_clusters->summary(), options](const CancelFlag* cancel) {
+            QElapsedTimer timer;
+            timer.start();
+            Run run;
+            run.scope = summary;
+            run.layer = cache->get(table, map, cancel);
+            if (!run.layer)
+                return run; // cancelled: the result is never shown
+            QString error;
+            const std::optional<ResolvedScope> resolved = resolve_scope(*run.layer, scope, &error);
+            if (!resolved) {
+                run.error = error;
+                return run;
+            }
+            auto clusters = std::make_shared<const Clusters>(find_clusters(*run.layer, *resolved, options, cancel));
+            run.error = clusters->error;
+            run.table = clusters_table(run.layer, clusters);
+            run.clusters = std::move(clusters);
+            run.seconds = timer.nsecsElapsed() / 1e9;
+            return run;
+        },
+        [this](Run& run) { show_run(run); });
+}
+
+void ClustersPage::show_run(Run& run) {
+    if (run.error) {
+        ui_->label_clusters_status->clear();
+        host_->dialogs().information(this, QStringLiteral("Information Box"), *run.error);
+        return;
+    }
+    if (!run.clusters)
+        return;
+    shown_layer_ = run.layer;
+    shown_ = run.clusters;
+    ui_->table_clusters->result_model()->set_table(std::move(run.table), {QStringLiteral("Freq")});
+    ui_->btn_clusters_export->setEnabled(true);
+    ui_->label_clusters_status->setText(QStringLiteral("%1 tokens in scope (%2); %3 rows; %4 s")
+                                            .arg(grouped(shown_->tokens_in_scope), run.scope, grouped(shown_->size()))
+                                            .arg(run.seconds, 0, 'f', 2));
+}
+
+void ClustersPage::clear_result() {
+    runner_->cancel();
+    shown_.reset();
+    shown_layer_.reset();
+    ui_->table_clusters->result_model()->clear();
+    ui_->btn_clusters_export->setEnabled(false);
+    ui_->label_clusters_status->clear();
+}
+
+void ClustersPage::export_csv() {
+    export_tables_as_csv(this, *host_, *exporter_, {ui_->table_clusters->result_model()->shown_table()});
+}
+
+void ClustersPage::show_in_concordance(int table_row) {
+    if (!shown_ || table_row < 0 || table_row >= shown_->size())
+        return;
+    ConcordanceRequest request;
+    request.term = cluster_search_term(shown_->text(table_row, *shown_layer_));
+    request.mode = WordMode::Multi;
+    request.match = MatchMode::Equals;
+    host_->show_concordance(request);
+}
+
+void ClustersPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (spinner_->isVisible())
+        cover(spinner_, this, ui_->table_clusters);
+}
