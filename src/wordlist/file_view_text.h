@@ -28,7 +28,7 @@ public:
     void setTextInteractionFlags(Qt::TextInteractionFlags) {}
 
     int line_count() const { return static_cast<int>(line_start_.size()) - 1; }
-    /** Scrolls line (0-based) into view, near the top, and marks it. */
+    /** Scrolls line (0-based) into view, near the top (or on the last page), and marks it. */
     void show_line(int line);
     /** The marked line, or -1. */
     int marked_line() const { return marked_line_; }
