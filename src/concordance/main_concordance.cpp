@@ -15,6 +15,12 @@
 #include <QStandardItemModel>
 #include <QTimer>
 
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 const QString kNoFiles = QStringLiteral("You have not uploaded any file yet, please upload files to search in.");
@@ -36,6 +42,14 @@ struct SortOutcome {
     std::optional<QString> error;
     double seconds = 0;
 };
+
+// Sorts give way to the user-interface thread: with the cores busy sorting, the window still
+// answers at once. Threads the sort starts inherit this; the runner's threads only ever sort.
+void yield_to_the_window() {
+#ifdef Q_OS_LINUX
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 4);
+#endif
+}
 
 QString count_text(int n) {
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(n);
@@ -302,6 +316,7 @@ void Main::sort_concordance() {
     QPointer<ResultsModel> target(model);
     sort_runner->run<SortOutcome>(
         [concordance, corpus, map, cache, keys](const pelmora::CancelFlag* cancel) {
+            yield_to_the_window();
             QElapsedTimer timer;
             timer.start();
             SortOutcome out;
@@ -325,11 +340,12 @@ void Main::sort_concordance() {
                 display_file_status(*out.error);
                 return;
             }
-            // A selection of cells means nothing in another order.
+            // A selection of cells means nothing in another order. The columns keep their widths,
+            // fitted to the result: they do not jump as the keys change, and fitting them again
+            // would hold the window up for no gain (contexts are never longer than 80 characters).
             table_results_concordance->clearSelection();
             target->set_order(keys, out.layer, out.rows);
             table_results_concordance->scrollToTop();
-            table_results_concordance->resizeColumnsToContents();
             sort_bar->set_status(QStringLiteral("%1 rows sorted by %2 in %3 s")
                                      .arg(count_text(target->rowCount()), keys_text(keys))
                                      .arg(out.seconds, 0, 'f', 2));

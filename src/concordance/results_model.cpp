@@ -69,9 +69,8 @@ void ResultsModel::set_all_checked(bool checked) {
 void ResultsModel::set_order(std::vector<pelmora::KwicKey> keys, pelmora::TokenLayer::Ptr layer, Order rows) {
     if (keys.empty())
         rows.reset();
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    // Views keep few items (the current cell, a selection's corners): each is found in the new
-    // order by one pass over it.
+    // The items views keep (the current cell, a selection's corners) are few; each follows its
+    // row, found by one pass over the new order.
     const QModelIndexList kept = persistentIndexList();
     std::vector<int> kept_rows;
     for (const QModelIndex& i : kept)
@@ -81,24 +80,20 @@ void ResultsModel::set_order(std::vector<pelmora::KwicKey> keys, pelmora::TokenL
     order_ = std::move(rows);
     if (!kept.isEmpty()) {
         std::vector<int> place(kept_rows);
-        if (order_) {
-            std::vector<bool> wanted(checks_.size());
-            for (const int r : kept_rows)
-                wanted[static_cast<std::size_t>(r)] = true;
-            for (std::size_t i = 0; i < order_->size(); ++i) {
-                const int r = (*order_)[i];
-                if (wanted[static_cast<std::size_t>(r)])
-                    for (std::size_t k = 0; k < kept_rows.size(); ++k)
-                        if (kept_rows[k] == r)
-                            place[k] = static_cast<int>(i);
-            }
-        }
+        if (order_)
+            for (std::size_t i = 0; i < order_->size(); ++i)
+                for (std::size_t k = 0; k < kept_rows.size(); ++k)
+                    if (kept_rows[k] == (*order_)[i])
+                        place[k] = static_cast<int>(i);
         QModelIndexList moved;
         for (int k = 0; k < kept.size(); ++k)
             moved.append(index(place[static_cast<std::size_t>(k)], kept[k].column()));
         changePersistentIndexList(kept, moved);
     }
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    // The rows stay as many; what each place shows changed. Said so, views repaint what they
+    // show, where a change of layout would have them and their headers go over every row.
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
 std::vector<ResultsModel::KeyWord> ResultsModel::key_words(int shown_row, int column) const {

@@ -38,7 +38,8 @@ public:
     using Order = std::shared_ptr<const std::vector<std::int32_t>>;
     /**
      * Shows the rows in `rows` order, sorted by `keys` over `layer` (kept for colouring the key
-     * words). Items that views keep (the current cell) move with their rows.
+     * words). Items that views keep (the current cell) move with their rows; clear a
+     * selection first, for a range of cells does not stay a range in another order.
      */
     void set_order(std::vector<pelmora::KwicKey> keys, pelmora::TokenLayer::Ptr layer, Order rows);
     const std::vector<pelmora::KwicKey>& sort_keys() const { return keys_; }
