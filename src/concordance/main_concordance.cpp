@@ -358,7 +358,9 @@ void Main::cancel_sort(const QString& why) {
     if (!model)
         return;
     set_concordance_sort(model->sort_keys());
-    sort_bar->set_status(why + QStringLiteral("; ") + order_status(model->sort_keys()));
+    QString order = order_status(model->sort_keys());
+    order[0] = order[0].toLower();
+    sort_bar->set_status(why + QStringLiteral(": ") + order);
 }
 
 void Main::show_row_in_file_view(const QModelIndex& index) {

@@ -23,6 +23,7 @@ class TestConcordanceSort : public QObject {
 private slots:
     void sorted_order_is_the_order_everywhere();
     void key_words_are_coloured();
+    void escape_stops_a_sort();
     void row_jumps_to_its_line_data();
     void row_jumps_to_its_line();
     void project_keeps_the_sort_keys();
@@ -191,6 +192,22 @@ void TestConcordanceSort::key_words_are_coloured() {
              QStringLiteral(" away now [A] one walk home again"));
     QCOMPARE(results(w)->index(1, pelmora::ColRight).data(Qt::ForegroundRole).value<QBrush>().color(),
              QColor(255, 255, 255));
+}
+
+void TestConcordanceSort::escape_stops_a_sort() {
+    Window w;
+    searched(w);
+    w->sort_bar->choose_keys({KwicKey::R1});
+    QTRY_COMPARE(lines_shown(results(w)), QStringList({"4", "2", "1", "3"}));
+    // Escape before the next order arrives: the rows keep the order they show, and so do the boxes.
+    w->sort_bar->choose_keys({KwicKey::L1});
+    w->cancel_running_jobs();
+    QCOMPARE(w->sort_bar->keys(), std::vector<KwicKey>{KwicKey::R1});
+    QCOMPARE(w->concordance_sort, std::vector<KwicKey>{KwicKey::R1});
+    QCOMPARE(w->sort_bar->status(), QStringLiteral("Sort cancelled: rows sorted by R1"));
+    QTest::qWait(200);
+    QCOMPARE(lines_shown(results(w)), QStringList({"4", "2", "1", "3"}));
+    QVERIFY(w->concordance_loader->isHidden());
 }
 
 void TestConcordanceSort::row_jumps_to_its_line_data() {
