@@ -4,6 +4,7 @@
 //        pelmora-bench --project-memory [LINES] memory of reading a project of empty lines
 //        pelmora-bench --sort-window DIR        the window sorting the concordance of 'the'
 
+#include "app/dialogs.h"
 #include "app/main_window.h"
 #include "concordance/engine.h"
 #include "concordance/results_model.h"
@@ -66,6 +67,116 @@ double show_model(QTableView& view, QAbstractItemModel* model) {
     delete old;
     QApplication::processEvents();
     return seconds(t);
+}
+
+// The longest wait of a 10 ms timer on the user-interface thread: how long the window froze.
+class GapWatch {
+public:
+    GapWatch() {
+        tick_.setInterval(10);
+        QObject::connect(&tick_, &QTimer::timeout, [this] {
+            const qint64 now = clock_.nsecsElapsed();
+            worst_ = std::max(worst_, now - last_);
+            last_ = now;
+        });
+    }
+    void start() {
+        clock_.start();
+        last_ = 0;
+        worst_ = 0;
+        tick_.start();
+    }
+    /** Runs the event loop until `done` holds, then a little longer; returns the seconds taken. */
+    template <typename Done> double until(Done done) {
+        while (!done())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        const double taken = clock_.nsecsElapsed() / 1e9;
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 100)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        tick_.stop();
+        return taken;
+    }
+    double worst_ms() const { return worst_ / 1e6; }
+
+private:
+    QTimer tick_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0, worst_ = 0;
+};
+
+// Answers the window's dialogs without a person: the file dialog with given paths.
+class BenchDialogs : public Dialogs {
+public:
+    QStringList paths;
+    void information(QWidget*, const QString&, const QString& text) override {
+        std::printf("  (box: %s)\n", qPrintable(text));
+    }
+    void help(QWidget*, const QString&) override {}
+    bool question(QWidget*, const QString&, const QString&, QMessageBox::StandardButton) override { return true; }
+    void about(QWidget*, const QString&, const QString&) override {}
+    QStringList open_file_names(QWidget*, const QString&, const QString&) override { return paths; }
+    QString open_file_name(QWidget*, const QString&, const QString&) override { return {}; }
+    QString save_file_name(QWidget*, const QString&, const QString&) override { return {}; }
+};
+
+// One very large transcript through the real window, as a user meets it: Add File, a search of
+// a word on every line, File View of the whole transcript, then a search of a word thrice on
+// every line. Reports how long each took and how long the window froze at most meanwhile.
+int big_transcript(qint64 lines) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.txt"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return 1;
+        QByteArray block;
+        for (qint64 i = 0; i < lines; ++i) {
+            block += "[S" + QByteArray::number(i % 9) + "] the walk today took the long way round the park\n";
+            if (block.size() > (1 << 20)) {
+                file.write(block);
+                block.clear();
+            }
+        }
+        file.write(block);
+    }
+    std::printf("transcript of %lld lines, %.1f MB\n", static_cast<long long>(lines), QFileInfo(path).size() / 1e6);
+    auto dialogs = std::make_unique<BenchDialogs>();
+    dialogs->paths = QStringList{path};
+    Main window(std::move(dialogs));
+    window.resize(1390, 838);
+    window.show();
+    GapWatch watch;
+
+    watch.start();
+    window.actionAdd_File->trigger();
+    double s = watch.until([&] { return window.listview_files_conc->count() == 1; });
+    report("big transcript: Add File", s, QStringLiteral("longest freeze %1 ms").arg(watch.worst_ms(), 0, 'f', 1));
+
+    auto search = [&](const QString& word) {
+        window.tabWidget_Concordance->setCurrentWidget(window.tab_5);
+        window.lineEdit->setText(word);
+        watch.start();
+        window.btn_search_conc->click();
+        const double t = watch.until(
+            [&] { return window.label_n_tkn_found->text().startsWith(QStringLiteral("Token(s) found: <b>")); });
+        report(qPrintable(QStringLiteral("big transcript: search '%1'").arg(word)), t,
+               QStringLiteral("%1; longest freeze %2 ms")
+                   .arg(window.label_n_tkn_found->text())
+                   .arg(watch.worst_ms(), 0, 'f', 1));
+    };
+    search(QStringLiteral("today"));
+
+    window.tabWidget_Concordance->setCurrentWidget(window.tab_7);
+    window.listview_files_conc->setCurrentRow(0);
+    watch.start();
+    window.btn_File_View_Show->click();
+    s = watch.until([&] { return window.label_text_FileView->line_count() > 0; });
+    report("big transcript: File View", s, QStringLiteral("longest freeze %1 ms").arg(watch.worst_ms(), 0, 'f', 1));
+
+    search(QStringLiteral("the"));
+    return 0;
 }
 
 // Runs a concordance search through the real window and records the longest gap between
@@ -387,11 +498,13 @@ int main(int argc, char* argv[]) {
         window_sort(loaded.table);
         return 0;
     }
+    if (mode == QLatin1String("--big-transcript"))
+        return big_transcript(argc >= 3 ? QByteArray(argv[2]).toLongLong() : 3000000);
     if (mode == QLatin1String("--project-memory"))
         return project_memory(argc >= 3 ? QByteArray(argv[2]).toLongLong() : 50000000);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: pelmora-bench DIR | --responsiveness DIR | --long-line [CHARS] | "
-                             "--project-memory [LINES] | --sort-window DIR\n");
+        std::fprintf(stderr, "usage: pelmora-bench DIR | --responsiveness DIR | --big-transcript [LINES] | "
+                             "--long-line [CHARS] | --project-memory [LINES] | --sort-window DIR\n");
         return 2;
     }
     QStringList paths;

@@ -29,3 +29,6 @@ echo "== reading a project of 50 million empty lines (100 MB) =="
 QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} build/bench/pelmora-bench --project-memory 50000000
 echo "== speaker-aware analyses (pelmora-analysis-bench: token layer, hits, collocates, clusters 2-4) =="
 /usr/bin/time -f "wall %e s, peak resident %M KB" build/bench/pelmora-analysis-bench "$corpus"
+echo "== the Speakers page in the window: click to table, longest wait of the user-interface thread =="
+cmake --build build -j"$(nproc)" --target pelmora-speakers-bench >/dev/null
+QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} build/bench/pelmora-speakers-bench "$corpus"

@@ -9,6 +9,8 @@ AnalysisHost::~AnalysisHost() = default;
 
 pelmora::TokenLayer::Ptr AnalysisHost::current_layer() {
     const pelmora::LineTable::Ptr table = line_table();
+    if (!table)
+        return nullptr; // the window is still being built
     const pelmora::SpeakerMap map = speaker_map();
     if (pelmora::TokenLayer::Ptr layer = cache_->peek(table, map))
         return layer;

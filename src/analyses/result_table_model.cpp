@@ -67,7 +67,8 @@ QVariant ResultTableModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole:
         return table_.text(row, column);
     case Qt::TextAlignmentRole:
-        return QVariant::fromValue(Qt::AlignVCenter | (numeric ? Qt::AlignRight : Qt::AlignLeft));
+        // As an int: the item delegates read the alignment with toInt(), which a QFlags variant fails.
+        return static_cast<int>(Qt::AlignVCenter | (numeric ? Qt::AlignRight : Qt::AlignLeft));
     case BarRole: {
         const double most = bar_max_[static_cast<std::size_t>(column)];
         if (most <= 0 || !table_.value)

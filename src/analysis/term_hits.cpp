@@ -1,5 +1,8 @@
 #include "analysis/term_hits.h"
 
+#include "concordance/engine.h"
+#include "concordance/line_filter.h"
+
 #include <QRegularExpression>
 
 #include <thread>
@@ -11,22 +14,26 @@ namespace {
 constexpr QRegularExpression::PatternOptions kOptions =
     QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption;
 
-void scan_document(const TokenLayer& layer, int d, const QRegularExpression& re, const ResolvedScope& scope,
-                   const CancelFlag* cancel, std::vector<TermHit>* out) {
+// Returns the line on which the pattern engine gave up, or -1.
+int scan_document(const TokenLayer& layer, int d, const QRegularExpression& re, const LineFilter& filter,
+                  const ResolvedScope& scope, const CancelFlag* cancel, std::vector<TermHit>* out) {
     const Document& doc = layer.table()->document(d);
     const DocumentTokens& dt = layer.document(d);
     const std::vector<Tag>& tags = dt.tags();
     for (int i = 0; i < doc.line_count(); ++i) {
         if ((i & 255) == 0 && cancelled(cancel))
-            return;
+            return -1;
         const QStringRef line = doc.line(i);
+        if (!filter.may_match(line))
+            continue;
         int tag = dt.line_first_tag(i);
         const int tag_end = dt.line_first_tag(i + 1);
         QRegularExpressionMatchIterator it = re.globalMatch(line);
+        int start = -1, end = -1;
         while (it.hasNext()) {
             const QRegularExpressionMatch m = it.next();
-            const int start = m.capturedStart();
-            const int end = m.capturedEnd();
+            start = m.capturedStart();
+            end = m.capturedEnd();
             // Matches come left to right: skip the tags that end before this one can touch them.
             while (tag < tag_end && tags[static_cast<std::size_t>(tag)].end <= start)
                 ++tag;
@@ -37,7 +44,12 @@ void scan_document(const TokenLayer& layer, int d, const QRegularExpression& re,
                 continue;
             out->push_back({d, i, start, end, speaker, dt.position_at(i, start, doc)});
         }
+        // As in the concordance: an invalid iterator is a limit of the pattern engine, unless it
+        // follows an empty match at the end of the line.
+        if (!it.isValid() && !(start == end && end == line.size()))
+            return i;
     }
+    return -1;
 }
 
 } // namespace
@@ -58,11 +70,13 @@ TermHits find_term_hits(const TokenLayer& layer, const QString& pattern, const R
                                                              std::max<std::size_t>(1, docs.size())));
     // Documents go round-robin to the threads; each keeps its hits per document, merged in order.
     std::vector<std::vector<TermHit>> per_doc(docs.size());
+    std::vector<int> gave_up(docs.size(), -1);
+    const LineFilter filter(pattern);
     auto work = [&](int p) {
         QRegularExpression re(pattern, kOptions);
         re.optimize();
         for (std::size_t k = static_cast<std::size_t>(p); k < docs.size(); k += static_cast<std::size_t>(parts))
-            scan_document(layer, docs[k], re, scope, cancel, &per_doc[k]);
+            gave_up[k] = scan_document(layer, docs[k], re, filter, scope, cancel, &per_doc[k]);
     };
     std::vector<std::thread> threads;
     for (int p = 1; p < parts; ++p)
@@ -74,6 +88,11 @@ TermHits find_term_hits(const TokenLayer& layer, const QString& pattern, const R
         result.cancelled = true;
         return result;
     }
+    for (std::size_t k = 0; k < docs.size(); ++k)
+        if (gave_up[k] >= 0) {
+            result.error = search_gave_up_message(layer.table()->document(docs[k]).name(), gave_up[k]);
+            return result;
+        }
     std::size_t total = 0;
     for (const auto& h : per_doc)
         total += h.size();

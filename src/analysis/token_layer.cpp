@@ -40,12 +40,30 @@ inline bool word_char_at(const QChar* d, int i, int n, int* width) {
 
 // Interns texts looked up by view, so that known texts cost no allocation. The texts lie back to
 // back in one buffer and each slot holds what a probe needs, so a lookup touches little memory.
+// FNV-1a over UTF-16 units, with a final mix so that the low bits, which pick a slot, are good.
+constexpr quint32 kHashBasis = 2166136261u;
+inline quint32 hash_step(quint32 h, ushort c) {
+    return (h ^ c) * 16777619u;
+}
+inline quint32 hash_end(quint32 h) {
+    h ^= h >> 16;
+    h *= 0x7feb352du;
+    return h ^ (h >> 15);
+}
+inline quint32 text_hash(QStringView text) {
+    quint32 h = kHashBasis;
+    for (const QChar c : text)
+        h = hash_step(h, c.unicode());
+    return hash_end(h);
+}
+
 class Interner {
 public:
     Interner() { slots_.assign(1 << 12, Slot{}); }
 
-    std::uint32_t add(QStringView text) {
-        const quint32 h = qHash(text);
+    std::uint32_t add(QStringView text) { return add(text, text_hash(text)); }
+    /** `h` must be text_hash(text). */
+    std::uint32_t add(QStringView text, quint32 h) {
         const auto len = static_cast<std::uint32_t>(text.size());
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t i = h & mask;; i = (i + 1) & mask) {
@@ -266,7 +284,8 @@ private:
         // About one token per six characters of text.
         dt.form_.reserve(static_cast<std::size_t>(doc.text_buffer().size() / 6));
         dt.start_.reserve(dt.form_.capacity());
-        QString lowered;
+        constexpr int kRunBuffer = 256;
+        QChar run_buffer[kRunBuffer];
         for (int i = 0; i < lines; ++i) {
             if ((i & 1023) == 0 && cancelled(cancel_))
                 return false;
@@ -279,30 +298,39 @@ private:
             auto tokens_until = [&](int to) {
                 const QChar* c = line.data();
                 int k = from;
-                int w;
+                int w = 1;
                 while (k < to) {
-                    while (k < to && !word_char_at(c, k, n, &w))
-                        k += w;
-                    const int start = k;
-                    bool ascii = true;
-                    while (k < to && word_char_at(c, k, n, &w)) {
-                        ascii = ascii && c[k].unicode() < 0x80;
-                        k += w;
+                    const ushort u = c[k].unicode();
+                    if (u < 0x80 && !kAscii.table[u]) {
+                        ++k;
+                        continue;
                     }
-                    if (k == start)
-                        break;
-                    const QStringView run = line.mid(start, k - start);
+                    const int start = k;
+                    // Most runs are ASCII: lower-case and hash them in one pass into a buffer.
+                    quint32 h = kHashBasis;
+                    int length = 0;
+                    while (k < to) {
+                        const ushort a = c[k].unicode();
+                        if (a >= 0x80 || !kAscii.table[a])
+                            break;
+                        const ushort low = static_cast<ushort>(static_cast<unsigned>(a - 'A') < 26u ? a + 32 : a);
+                        if (length < kRunBuffer)
+                            run_buffer[length] = QChar(low);
+                        ++length;
+                        h = hash_step(h, low);
+                        ++k;
+                    }
                     FormId id;
-                    if (ascii) {
-                        lowered.resize(static_cast<int>(run.size()));
-                        QChar* out = lowered.data();
-                        for (const QChar ch : run) {
-                            const ushort u = ch.unicode();
-                            *out++ = QChar(static_cast<ushort>(u >= 'A' && u <= 'Z' ? u + 32 : u));
-                        }
-                        id = forms.add(lowered);
+                    if ((k == to || !word_char_at(c, k, n, &w)) && length > 0 && length <= kRunBuffer) {
+                        id = forms.add(QStringView(run_buffer, length), hash_end(h));
                     } else {
-                        id = forms.add(lower_case(run.toString()));
+                        while (k < to && word_char_at(c, k, n, &w))
+                            k += w;
+                        if (k == start) {
+                            k += w; // a character that is no word character
+                            continue;
+                        }
+                        id = forms.add(lower_case(line.mid(start, k - start).toString()));
                     }
                     dt.form_.push_back(id);
                     dt.start_.push_back(start);

@@ -2,6 +2,13 @@
 
 #include <QFileDialog>
 
+namespace {
+// The window's filters end in ";;", which would show an empty entry under "Files of type".
+QString shown_filter(const QString& filter) {
+    return filter.split(QStringLiteral(";;"), Qt::SkipEmptyParts).join(QStringLiteral(";;"));
+}
+} // namespace
+
 void QtDialogs::information(QWidget* parent, const QString& title, const QString& text) {
     QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
     box.exec();
@@ -27,13 +34,13 @@ void QtDialogs::about(QWidget* parent, const QString& title, const QString& text
 }
 
 QStringList QtDialogs::open_file_names(QWidget* parent, const QString& title, const QString& filter) {
-    return QFileDialog::getOpenFileNames(parent, title, QString(), filter);
+    return QFileDialog::getOpenFileNames(parent, title, QString(), shown_filter(filter));
 }
 
 QString QtDialogs::open_file_name(QWidget* parent, const QString& title, const QString& filter) {
-    return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+    return QFileDialog::getOpenFileName(parent, title, QString(), shown_filter(filter));
 }
 
 QString QtDialogs::save_file_name(QWidget* parent, const QString& title, const QString& filter) {
-    return QFileDialog::getSaveFileName(parent, title, QString(), filter);
+    return QFileDialog::getSaveFileName(parent, title, QString(), shown_filter(filter));
 }

@@ -9,10 +9,14 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QScreen>
 #include <QShortcut>
 #include <QStandardItemModel>
+#include <QToolTip>
 
 // The pictures live in a static library, whose resources must be registered by hand.
 static void register_resources() {
@@ -66,6 +70,7 @@ Main::Main(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
     for (QTableView* table : {table_results_concordance, tableWidget_word_list, table_results_to_export})
         table->horizontalHeader()->setResizeContentsPrecision(100);
     hold_panel_fonts();
+    fit_screen();
 
     pmr_file_name.reset();
     conc_selected_files.reset();
@@ -174,11 +179,51 @@ void Main::set_up_shortcuts() {
     connect(listview_speaker_code, &QAbstractItemView::pressed, this, &Main::SET_SELECTED_TO_FALSE_Spks_Merged);
     connect(listview_speaker_code_merged, &QAbstractItemView::pressed, this, &Main::SET_SELECTED_TO_FALSE_Spks);
 
+    // Enter in the search field runs the ALL search, as a click on ALL does.
+    connect(lineEdit, &QLineEdit::returnPressed, this, &Main::conc_results_all);
+
+    // The left panel is narrow: every list entry shows its whole text as a tool tip.
+    for (QListWidget* list :
+         {listview_files_conc, listview_files_conc_merged, listview_speaker_code, listview_speaker_code_merged,
+          listview_lateral_wordlist, listview_WL_active, list_FileView_participants})
+        list->viewport()->installEventFilter(this);
+
     // Escape stops whatever is still searching; each indicator's Cancel stops its own page's job.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &Main::cancel_running_jobs);
     for (SpinnerWidget* loader : {concordance_loader, wordlist_loader, file_view_loader})
         connect(loader, &SpinnerWidget::cancel_requested, this, [this, loader] { cancel_page_job(loader); });
+}
+
+bool Main::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ToolTip)
+        if (auto* list = qobject_cast<QListWidget*>(watched->parent())) {
+            const auto* help = static_cast<QHelpEvent*>(event);
+            if (const QListWidgetItem* item = list->itemAt(help->pos())) {
+                QToolTip::showText(help->globalPos(), item->text(), list);
+                return true;
+            }
+            QToolTip::hideText();
+        }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Main::fit_screen() {
+    // On a screen smaller than the designed size the window opens within the available area.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    if (width() <= available.width() && height() <= available.height())
+        return;
+    resize(std::min(width(), available.width()), std::min(height(), available.height()));
+    move(available.topLeft());
+}
+
+QString Main::with_suffix(const QString& path, const QString& suffix) {
+    if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty())
+        return path;
+    return path + QLatin1Char('.') + suffix;
 }
 
 void Main::display_info_box(const QString& message) {

@@ -174,6 +174,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class WindowHost;
@@ -231,6 +232,9 @@ private:
     void cancel_sort(const QString& why);
     void set_up_shortcuts();
     void hold_panel_fonts();
+    void fit_screen();
+    /** The path with ".suffix" added when the typed name has no suffix at all. */
+    static QString with_suffix(const QString& path, const QString& suffix);
     /** Gives a page and every widget on it without a font of its own the panel's font. */
     static void give_page_font(QWidget* page, const QFont& font);
 

@@ -1,5 +1,7 @@
 #include "concordance/engine.h"
 
+#include "concordance/line_filter.h"
+
 #include "corpus/speaker_codes.h"
 
 #include <QElapsedTimer>
@@ -42,7 +44,7 @@ struct Stop {
 class Scanner {
 public:
     Scanner(const LineTable& table, const QString& pattern, const Scope& scope, Chunk* chunk, int index, Stop* stop)
-        : table_(table), re_(pattern, kOptions), chunk_(chunk), index_(index), stop_(stop) {
+        : table_(table), re_(pattern, kOptions), filter_(pattern), chunk_(chunk), index_(index), stop_(stop) {
         re_.optimize();
         if (scope.has_speakers())
             wanted_ = QSet<QString>(scope.speakers->begin(), scope.speakers->end());
@@ -71,6 +73,8 @@ private:
     // False when the pattern engine gave up on the line.
     bool scan_line(const Document& doc, int d, int i) {
         const QStringRef line = doc.line(i);
+        if (!filter_.may_match(line))
+            return true;
         QRegularExpressionMatchIterator it = re_.globalMatch(line);
         bool started = false;
         int end = -1, start = -1;
@@ -146,6 +150,7 @@ private:
 
     const LineTable& table_;
     QRegularExpression re_;
+    LineFilter filter_;
     Chunk* chunk_;
     const int index_;
     Stop* stop_;
@@ -185,6 +190,13 @@ std::vector<std::vector<RowSpan>> split_spans(const std::vector<RowSpan>& spans,
 }
 
 } // namespace
+
+QString search_gave_up_message(const QString& document, int line) {
+    return QStringLiteral("The search gave up on line %1 of %2: the pattern is too complex for this line. Please try "
+                          "a simpler pattern.")
+        .arg(line + 1)
+        .arg(document);
+}
 
 ConcordanceOutcome run_concordance(const LineTable::Ptr& table, const QString& pattern, const Scope& scope,
                                    const CancelFlag* cancel) {
@@ -244,10 +256,7 @@ ConcordanceOutcome run_concordance(const LineTable::Ptr& table, const QString& p
     }
     for (const Chunk& c : chunks)
         if (c.gave_up_line >= 0) {
-            outcome.error = QStringLiteral("The search gave up on line %1 of %2: the pattern is too complex for this "
-                                           "line. Please try a simpler pattern.")
-                                .arg(c.gave_up_line + 1)
-                                .arg(table->document(c.gave_up_document).name());
+            outcome.error = search_gave_up_message(table->document(c.gave_up_document).name(), c.gave_up_line);
             outcome.seconds = timer.nsecsElapsed() / 1e9;
             return outcome;
         }

@@ -29,6 +29,9 @@ struct ConcordanceOutcome {
  * no match is lost without a word. `cancel` is looked at between lines and between matches; a
  * single attempt inside the pattern engine cannot be interrupted, but its match limit bounds it.
  */
+/** What a search says when the pattern engine gave up on a line (0-based) of a document. */
+QString search_gave_up_message(const QString& document, int line);
+
 ConcordanceOutcome run_concordance(const LineTable::Ptr& table, const QString& pattern, const Scope& scope,
                                    const CancelFlag* cancel = nullptr);
 

@@ -57,8 +57,9 @@ void Main::clear_clipboard() {
 
 void Main::start_export(QPointer<QThread>& thread_slot, QPointer<Worker>& worker_field, QAbstractItemView* view,
                         SpinnerWidget* loader, void (Worker::*method)(), bool flag) {
-    const QString path =
-        dialogs().save_file_name(this, QStringLiteral("Save File"), QStringLiteral("CSV Files (*.csv);;All Files (*)"));
+    const QString path = with_suffix(
+        dialogs().save_file_name(this, QStringLiteral("Save File"), QStringLiteral("CSV Files (*.csv);;All Files (*)")),
+        QStringLiteral("csv"));
     if (path.isEmpty())
         return;
     start_job(

@@ -16,11 +16,13 @@ void Main::save() {
         save_state(*pmr_file_name);
         return;
     }
-    save_state(dialogs().save_file_name(nullptr, QStringLiteral("Save File"), kProjectFilter));
+    save_state(with_suffix(dialogs().save_file_name(nullptr, QStringLiteral("Save File"), kProjectFilter),
+                           QStringLiteral("pmr")));
 }
 
 void Main::save_as() {
-    save_state(dialogs().save_file_name(nullptr, QStringLiteral("Save File"), kProjectFilter));
+    save_state(with_suffix(dialogs().save_file_name(nullptr, QStringLiteral("Save File"), kProjectFilter),
+                           QStringLiteral("pmr")));
 }
 
 void Main::save_state(const QString& path) {

@@ -10,12 +10,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
 // Lines are laid out in pieces of at most this many characters, so that a transcript without
 // line breaks costs no more to show than one with them.
 constexpr int kSegment = 2000;
+// Characters whose lines are found before the text is shown; the rest are found meanwhile.
+constexpr int kIndexAtOnce = 1 << 18;
 constexpr int kMargin = 4;
 
 bool is_word(QChar c) {
@@ -74,26 +77,58 @@ void FileViewText::scrollContentsBy(int, int) {
     viewport()->update();
 }
 
-FileViewText::~FileViewText() = default;
+FileViewText::~FileViewText() {
+    ++index_generation_;
+    indexer_.waitForDone();
+}
+
+FileViewText::LineIndex FileViewText::index_lines(const QString& text, int limit) {
+    LineIndex index;
+    index.segment_first.assign(1, 0);
+    int from = 0;
+    while (!text.isEmpty()) {
+        index.line_start.push_back(from);
+        const int end = static_cast<int>(text.indexOf(QLatin1Char('\n'), from));
+        const int line_end = end < 0 ? text.size() : end;
+        index.segment_first.push_back(index.segment_first.back() +
+                                      std::max(1, (line_end - from + kSegment - 1) / kSegment));
+        if (end < 0)
+            break;
+        from = end + 1;
+        if (from > limit) {
+            index.complete = false;
+            break;
+        }
+    }
+    // The end of the last line indexed, as if the next line started one further on.
+    index.line_start.push_back(index.complete ? text.size() + 1 : from);
+    return index;
+}
 
 void FileViewText::setPlainText(const QString& text) {
     text_ = text;
-    line_start_.clear();
-    segment_first_.assign(1, 0);
-    if (!text_.isEmpty()) {
-        int from = 0;
-        while (true) {
-            line_start_.push_back(from);
-            const int length_so_far = segment_first_.back();
-            const int end = static_cast<int>(text_.indexOf(QLatin1Char('\n'), from));
-            const int line_end = end < 0 ? text_.size() : end;
-            segment_first_.push_back(length_so_far + std::max(1, (line_end - from + kSegment - 1) / kSegment));
-            if (end < 0)
-                break;
-            from = end + 1;
-        }
-    }
-    line_start_.push_back(text_.size() + 1);
+    const int generation = ++index_generation_;
+    // The lines on the first screens are found at once; those of a long text on a helper thread.
+    index_ = index_lines(text_, kIndexAtOnce);
+    pending_line_ = -1;
+    if (!index_.complete)
+        indexer_.start([this, text, generation] {
+            auto full = std::make_shared<LineIndex>(index_lines(text, std::numeric_limits<int>::max()));
+            QMetaObject::invokeMethod(
+                this,
+                [this, full, generation] {
+                    if (generation != index_generation_)
+                        return;
+                    index_ = std::move(*full);
+                    resizeEvent(nullptr); // the gutter may need more digits
+                    shown_valid_ = false;
+                    viewport()->update();
+                    if (pending_line_ >= 0)
+                        show_line(pending_line_);
+                    emit indexed();
+                },
+                Qt::QueuedConnection);
+        });
     marked_line_ = -1;
     anchor_ = position_ = -1;
     update_scroll_range();
@@ -105,15 +140,15 @@ void FileViewText::setPlainText(const QString& text) {
 }
 
 int FileViewText::line_of_segment(int segment) const {
-    const auto it = std::upper_bound(segment_first_.begin(), segment_first_.end(), segment);
-    return static_cast<int>(it - segment_first_.begin()) - 1;
+    const auto it = std::upper_bound(index_.segment_first.begin(), index_.segment_first.end(), segment);
+    return static_cast<int>(it - index_.segment_first.begin()) - 1;
 }
 
 std::pair<int, int> FileViewText::segment_range(int segment) const {
     const int line = line_of_segment(segment);
-    const int line_end = line_start_[static_cast<std::size_t>(line) + 1] - 1;
-    const int from = line_start_[static_cast<std::size_t>(line)] +
-                     (segment - segment_first_[static_cast<std::size_t>(line)]) * kSegment;
+    const int line_end = index_.line_start[static_cast<std::size_t>(line) + 1] - 1;
+    const int from = index_.line_start[static_cast<std::size_t>(line)] +
+                     (segment - index_.segment_first[static_cast<std::size_t>(line)]) * kSegment;
     return {from, std::min(line_end, from + kSegment)};
 }
 
@@ -244,7 +279,7 @@ void FileViewText::paint_gutter(QPaintEvent*, QWidget* gutter) {
     const QFontMetrics metrics(font());
     for (const Shown& shown : shown_) {
         const int line = line_of_segment(shown.segment);
-        if (segment_first_[static_cast<std::size_t>(line)] != shown.segment)
+        if (index_.segment_first[static_cast<std::size_t>(line)] != shown.segment)
             continue;
         painter.setPen(line == marked_line_ ? QColor(255, 255, 255) : QColor(140, 148, 165));
         const QRect box(0, shown.top, gutter->width() - kMargin, metrics.lineSpacing());
@@ -344,12 +379,12 @@ void FileViewText::keyPressEvent(QKeyEvent* event) {
 }
 
 void FileViewText::scroll_to_offset(int offset) {
-    const auto it = std::upper_bound(line_start_.begin(), line_start_.end(), offset);
-    const int line = std::max(0, static_cast<int>(it - line_start_.begin()) - 1);
+    const auto it = std::upper_bound(index_.line_start.begin(), index_.line_start.end(), offset);
+    const int line = std::max(0, static_cast<int>(it - index_.line_start.begin()) - 1);
     if (line >= line_count())
         return;
-    const int segment = segment_first_[static_cast<std::size_t>(line)] +
-                        (offset - line_start_[static_cast<std::size_t>(line)]) / kSegment;
+    const int segment = index_.segment_first[static_cast<std::size_t>(line)] +
+                        (offset - index_.line_start[static_cast<std::size_t>(line)]) / kSegment;
     // Leave the place on screen if it is; else bring it near the top with a little context above.
     lay_out_view();
     const bool visible = !shown_.empty() && segment >= shown_.front().segment && segment < shown_.back().segment;
@@ -358,10 +393,16 @@ void FileViewText::scroll_to_offset(int offset) {
 }
 
 void FileViewText::show_line(int line) {
+    if (!index_.complete && line >= line_count()) {
+        // Its place is not known yet: shown when the helper thread has found every line.
+        pending_line_ = line;
+        marked_line_ = line;
+        return;
+    }
     if (line < 0 || line >= line_count())
         return;
     marked_line_ = line;
-    verticalScrollBar()->setValue(std::max(0, segment_first_[static_cast<std::size_t>(line)] - 2));
+    verticalScrollBar()->setValue(std::max(0, index_.segment_first[static_cast<std::size_t>(line)] - 2));
     shown_valid_ = false;
     viewport()->update();
 }

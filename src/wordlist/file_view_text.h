@@ -3,6 +3,7 @@
 #include <QAbstractScrollArea>
 #include <QString>
 #include <QTextLayout>
+#include <QThreadPool>
 
 #include <memory>
 #include <vector>
@@ -27,7 +28,9 @@ public:
     /** Kept for the form: the text is always selectable with the mouse and keyboard. */
     void setTextInteractionFlags(Qt::TextInteractionFlags) {}
 
-    int line_count() const { return static_cast<int>(line_start_.size()) - 1; }
+    /** Lines found so far: all of them once indexed() has been emitted (at once for short texts). */
+    int line_count() const { return static_cast<int>(index_.line_start.size()) - 1; }
+    bool fully_indexed() const { return index_.complete; }
     /** Scrolls line (0-based) into view, near the top (or on the last page), and marks it. */
     void show_line(int line);
     /** The marked line, or -1. */
@@ -43,6 +46,10 @@ public:
     /** The find field, shown by open_find(). */
     QLineEdit* find_field() const { return find_field_; }
 
+signals:
+    /** The lines of a long text have all been found. */
+    void indexed();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -57,13 +64,21 @@ protected:
 
 private:
     class Gutter;
+    struct LineIndex {
+        std::vector<int> line_start;    // lines found + 1; the last is where the next would start
+        std::vector<int> segment_first; // per line, its first segment; lines found + 1
+        bool complete = true;
+    };
+    /** The lines of the text that start before `limit` (all of them when it is past the end). */
+    static LineIndex index_lines(const QString& text, int limit);
+
     struct Shown {
         int segment;
         int top;
         std::shared_ptr<QTextLayout> layout;
     };
 
-    int segment_count() const { return static_cast<int>(segment_first_.back()); }
+    int segment_count() const { return static_cast<int>(index_.segment_first.back()); }
     int line_of_segment(int segment) const;
     /** Text offsets of a segment: [from, to). */
     std::pair<int, int> segment_range(int segment) const;
@@ -78,8 +93,10 @@ private:
     int gutter_width() const;
 
     QString text_;
-    std::vector<int> line_start_;    // line count + 1; the last is text size + 1
-    std::vector<int> segment_first_; // per line, its first segment; line count + 1
+    LineIndex index_;
+    int index_generation_ = 0;
+    int pending_line_ = -1; // a line to show once every line is found
+    QThreadPool indexer_;
     int marked_line_ = -1;
     int anchor_ = -1, position_ = -1;  // the selection, as text offsets
     mutable std::vector<Shown> shown_; // what the last layout put on screen

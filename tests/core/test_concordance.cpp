@@ -1,6 +1,7 @@
 // Search terms, pattern shapes, the concordance engine and the layout of its rows.
 
 #include "concordance/engine.h"
+#include "concordance/line_filter.h"
 #include "concordance/result_rows.h"
 #include "concordance/search_term.h"
 #include "table_helpers.h"
@@ -98,6 +99,8 @@ private slots:
     void pattern_gives_up_data();
     void pattern_gives_up();
     void cancelled_search();
+    void line_filter_data();
+    void line_filter();
 };
 
 void TestConcordance::multi_word_token_data() {
@@ -500,6 +503,44 @@ void TestConcordance::cancelled_search() {
     QVERIFY(outcome.cancelled);
     QVERIFY(!outcome.result);
     QVERIFY(!outcome.error);
+}
+
+// The filter may only skip lines on which the pattern engine finds nothing.
+void TestConcordance::line_filter_data() {
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("may_match");
+    QTest::newRow("word present in other case") << "\\bwalk\\b"
+                                                << "I WALKED and Walk" << true;
+    QTest::newRow("word absent") << "\\bwalk\\b"
+                                 << "I talked" << false;
+    QTest::newRow("part of a word, Anywhere") << "\\b\\w*alk\\w*\\b"
+                                              << "talking" << true;
+    QTest::newRow("absent, Starts with") << "\\bwalk\\w*\\b"
+                                         << "wal k" << false;
+    QTest::newRow("Kelvin sign matches k") << "\\bkm\\b" << QString::fromUtf8("5 \u212Am") << true;
+    QTest::newRow("long s matches s") << "\\bsit\\b" << QString::fromUtf8("\u017Fit") << true;
+    QTest::newRow("non-ASCII word on an ASCII line") << QString::fromUtf8("\\bécole\\b") << "ecole" << false;
+    QTest::newRow("non-ASCII word on another line")
+        << QString::fromUtf8("\\bécole\\b") << QString::fromUtf8("ÉCOLE") << true;
+    QTest::newRow("dotless i matches I") << QString::fromUtf8("\\bkıt\\b") << "KIT" << true;
+    QTest::newRow("a real pattern is never filtered") << "\\bwal(k|ked)\\b"
+                                                      << "nothing" << true;
+    QTest::newRow("multi-word term") << "\\bof course\\b"
+                                     << "Of course" << true;
+    QTest::newRow("multi-word term absent") << "\\bof course\\b"
+                                            << "of  course" << false;
+}
+
+void TestConcordance::line_filter() {
+    QFETCH(QString, pattern);
+    QFETCH(QString, line);
+    QFETCH(bool, may_match);
+    QCOMPARE(LineFilter(pattern).may_match(line), may_match);
+    const QRegularExpression re(pattern, QRegularExpression::CaseInsensitiveOption |
+                                             QRegularExpression::UseUnicodePropertiesOption);
+    if (!may_match)
+        QVERIFY(!re.match(line).hasMatch());
 }
 
 QTEST_GUILESS_MAIN(TestConcordance)

@@ -25,6 +25,7 @@ private slots:
     void hits_data();
     void hits();
     void cancelled_build();
+    void hits_say_where_the_pattern_engine_gave_up();
 };
 
 void TestTokenLayer::tokens_and_turns_data() {
@@ -241,6 +242,18 @@ void TestTokenLayer::hits() {
 void TestTokenLayer::cancelled_build() {
     CancelFlag cancel{true};
     QVERIFY(!TokenLayer::build(file_table({{QStringLiteral("d"), QStringLiteral("[A] x")}}), {}, &cancel));
+}
+
+void TestTokenLayer::hits_say_where_the_pattern_engine_gave_up() {
+    const auto layer =
+        layer_of({{QStringLiteral("d"), QStringLiteral("[A] aac\n[B] ") + QString(25, QLatin1Char('a')) + "c"}});
+    QString error;
+    const auto all = resolve_scope(*layer, {}, &error);
+    const TermHits found = find_term_hits(*layer, QStringLiteral("((a|a)+b|a+c)"), *all);
+    QCOMPARE(found.error.value_or(QString()),
+             QStringLiteral("The search gave up on line 2 of d: the pattern is too complex for this line. Please try a "
+                            "simpler pattern."));
+    QVERIFY(found.hits.empty());
 }
 
 QTEST_GUILESS_MAIN(TestTokenLayer)

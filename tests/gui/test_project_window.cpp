@@ -17,6 +17,8 @@ private slots:
     void bad_files_leave_everything_as_it_was();
     void failed_save_keeps_the_old_file();
     void project_without_documents();
+    void typed_names_get_their_suffix_data();
+    void typed_names_get_their_suffix();
 };
 
 namespace {
@@ -332,6 +334,46 @@ void TestProjectWindow::project_without_documents() {
     QTRY_COMPARE(back->table_results_to_export->model(), back->table_results_to_export_model);
     QCOMPARE(back->table_results_to_export_model->rowCount(), 0);
     QCOMPARE(back->table_results_to_export_model->columnCount(), 6);
+}
+
+void TestProjectWindow::typed_names_get_their_suffix_data() {
+    QTest::addColumn<QString>("command"); // "save" or "export"
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("project without suffix") << "save"
+                                            << "tour"
+                                            << "tour.pmr";
+    QTest::newRow("project with its suffix") << "save"
+                                             << "tour.pmr"
+                                             << "tour.pmr";
+    QTest::newRow("project with another suffix") << "save"
+                                                 << "tour.bak"
+                                                 << "tour.bak";
+    QTest::newRow("word list without suffix") << "export"
+                                              << "words"
+                                              << "words.csv";
+    QTest::newRow("word list with a suffix") << "export"
+                                             << "words.txt"
+                                             << "words.txt";
+}
+
+void TestProjectWindow::typed_names_get_their_suffix() {
+    QFETCH(QString, command);
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    QTemporaryDir dir;
+    Window w;
+    samples(w);
+    w.dialogs->files.enqueue(dir.filePath(typed));
+    if (command == QLatin1String("save")) {
+        w->actionSave_As->trigger();
+    } else {
+        w->btn_word_list->click();
+        QTRY_VERIFY(w->tableWidget_word_list->model());
+        w->btn_download_WL->click();
+    }
+    QTRY_COMPARE(last_box(w), kOk);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{written});
 }
 
 QTEST_MAIN(TestProjectWindow)

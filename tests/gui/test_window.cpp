@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
@@ -33,6 +34,7 @@ private slots:
     void hostile_files_are_refused_data();
     void hostile_files_are_refused();
     void file_name_that_is_not_utf8_loads();
+    void enter_runs_the_all_search();
     void pasted_text_is_imported_under_its_name();
     void information_box_empties_the_results_but_status_box_does_not();
     void about_box_and_window_commands();
@@ -43,7 +45,10 @@ void TestWindow::starts_with_its_frame() {
     Window w;
     QCOMPARE(w->objectName(), QStringLiteral("MainWindow"));
     QCOMPARE(w->windowTitle(), QStringLiteral("PELMORA Concordance Software | 2020"));
-    QCOMPARE(w->size(), QSize(1390, 838));
+    // The designed size, unless the screen is smaller (the offscreen one is 800 x 600): then the
+    // window opens within the screen's available area.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(w->size(), QSize(1390, 838).boundedTo(screen.size()));
     QCOMPARE(w->font().pointSize(), 13);
     QCOMPARE(QApplication::font().family(), QStringLiteral("Arial"));
     QCOMPARE(QApplication::font().pointSize(), 8);
@@ -378,6 +383,15 @@ void TestWindow::file_name_that_is_not_utf8_loads() {
     w.add_files({QFile::decodeName(native)}); // as the file dialog gives it
     QVERIFY(w.dialogs->shown.size() == 1);    // the file dialog only
     QCOMPARE(entries(w->listview_files_conc), QStringList{QStringLiteral("caf\uFFFD")});
+}
+
+void TestWindow::enter_runs_the_all_search() {
+    Window w;
+    w.paste(QStringLiteral("d"), QStringLiteral("[A] yes and yes"));
+    w->lineEdit->setText(QStringLiteral("yes"));
+    QTest::keyClick(w->lineEdit, Qt::Key_Return);
+    QCOMPARE(w->label_itm_sel_conc->text(), QStringLiteral("Text File(s) Searched: <b> All Text Files </b>"));
+    QTRY_COMPARE(w->label_n_tkn_found->text(), QStringLiteral("Token(s) found: <b>2</b>"));
 }
 
 void TestWindow::pasted_text_is_imported_under_its_name() {

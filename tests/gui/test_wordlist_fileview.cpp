@@ -2,6 +2,7 @@
 
 #include "gui_support.h"
 #include "jobs/spinner_widget.h"
+#include "wordlist/file_view_text.h"
 #include "wordlist/word_count.h"
 #include "wordlist/word_list_model.h"
 
@@ -14,6 +15,7 @@ class TestWordListFileView : public QObject {
     Q_OBJECT
 
 private slots:
+    void long_text_shows_at_once_and_jumps_when_indexed();
     void generate_by_scope_data();
     void generate_by_scope();
     void totals_and_orders();
@@ -314,6 +316,30 @@ void TestWordListFileView::replaced_file_view_leaves_only_the_new_speakers() {
     w->btn_File_View_Show->click();
     QTRY_COMPARE(w->label_number_of_lines->text(), QStringLiteral("Number of Lines: 1"));
     QCOMPARE(entries(w->list_FileView_participants), QStringList{QStringLiteral("Z")});
+}
+
+void TestWordListFileView::long_text_shows_at_once_and_jumps_when_indexed() {
+    // Far more lines than are found before the text is shown: the rest are found on a helper
+    // thread, and a jump to one of them waits for that.
+    QStringList lines;
+    for (int i = 0; i < 60000; ++i)
+        lines.append(QStringLiteral("[S%1] line %2 of a long transcript").arg(i % 3).arg(i + 1));
+    const QString text = lines.join(QLatin1Char('\n'));
+    FileViewText view;
+    view.resize(600, 400);
+    view.show();
+    QSignalSpy indexed(&view, &FileViewText::indexed);
+    view.setPlainText(text);
+    QVERIFY(view.line_count() > 0);
+    QVERIFY(!view.fully_indexed());
+    view.show_line(54321);
+    QVERIFY(indexed.wait());
+    QCOMPARE(view.line_count(), 60000);
+    QCOMPARE(view.marked_line(), 54321);
+    QVERIFY(view.first_visible_line() <= 54321 && view.first_visible_line() >= 54321 - 3);
+    QCOMPARE(view.toPlainText(), text);
+    QVERIFY(view.find(QStringLiteral("LINE 59999 OF")));
+    QCOMPARE(view.selected_text(), QStringLiteral("line 59999 of"));
 }
 
 QTEST_MAIN(TestWordListFileView)

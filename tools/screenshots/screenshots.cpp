@@ -2,14 +2,19 @@
 // sample transcripts loaded, every page, and a picture button at rest, under the mouse and pressed.
 // Usage (under Xvfb): pelmora-screenshots SAMPLES_DIR OUT_DIR
 
+#include "analyses/analyses_tab.h"
 #include "app/main_window.h"
 #include "concordance/sort_bar.h"
 #include "jobs/spinner_widget.h"
+#include "speakers/speaker_map_editor.h"
+#include "speakers/speakers_page.h"
 #include "wordlist/file_view_text.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QScreen>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -115,6 +120,7 @@ int main(int argc, char* argv[]) {
     // A concordance sorted by the words right of the match, its key words coloured; then a
     // row's line in File View, found again with Ctrl+F.
     QCursor::setPos(w.mapToGlobal(QPoint(w.width() - 5, w.height() - 5)));
+    const int left_tab = w.tabWidget->currentIndex();
     w.tabWidget->setCurrentIndex(0);
     w.lineEdit->setText(QStringLiteral("the"));
     w.radio_equals->setChecked(true);
@@ -131,5 +137,55 @@ int main(int argc, char* argv[]) {
     QTest::keyClicks(w.label_text_FileView->find_field(), QStringLiteral("argue"));
     QTest::keyClick(w.label_text_FileView->find_field(), Qt::Key_Return);
     shoot(&w, out.filePath(QStringLiteral("file_view_line.png")));
+    w.tabWidget->setCurrentIndex(left_tab); // the shots below expect the left panel as it was
+
+    // The Speakers page: a profile, a term by speaker, the check and the speaker map.
+    w.tabWidget_Concordance->setCurrentWidget(w.analyses_tab);
+    auto* speakers = w.analyses_tab->findChild<SpeakersPage*>();
+    auto button = [speakers](const char* name) { return speakers->findChild<QPushButton*>(QLatin1String(name)); };
+    auto* tabs = speakers->findChild<QTabWidget*>(QStringLiteral("tabs_speakers"));
+    button("btn_profile_run")->click();
+    settle(600);
+    shoot(&w, out.filePath(QStringLiteral("speakers_profile.png")));
+    tabs->setCurrentIndex(1);
+    speakers->findChild<QLineEdit*>(QStringLiteral("line_term"))->setText(QStringLiteral("the"));
+    button("btn_term_run")->click();
+    settle(600);
+    shoot(&w, out.filePath(QStringLiteral("speakers_term.png")));
+    // The check has more to say about a messier transcript, pasted beside the samples.
+    w.lineEdit_FileName->setText(QStringLiteral("hearing_notes"));
+    w.plainTextEdit->setPlainText(QStringLiteral("Hearing of 3 May]\n"
+                                                 "[CHAIR] We begin with the minutes.\n"
+                                                 "[MS_OKAFOR] Thank you. [laughs] The minutes are in order.\n"
+                                                 "[CHAIR] Any corrections?\n"
+                                                 "[Ms Okafor] One, on page two.\n"
+                                                 "[CHAIR] Noted. [inaudible 00:01:12] Next item.\n"
+                                                 "[MS_OKAFOR] The budget.\n"
+                                                 "[CHAIR] Go on.\n"
+                                                 "[CHIAR] Agreed, then.\n"
+                                                 "[CHAIR] Thank you all."));
+    w.btn_import_text->click();
+    settle(600);
+    tabs->setCurrentIndex(2);
+    button("btn_check_run")->click();
+    settle(600);
+    shoot(&w, out.filePath(QStringLiteral("speakers_check.png")));
+    tabs->setCurrentIndex(3);
+    auto* editor = speakers->findChild<SpeakerMapEditor*>();
+    editor->use_entries({{QStringLiteral("INT"), QStringLiteral("Interviewer")}});
+    auto* map = editor->findChild<QTableWidget*>(QStringLiteral("table_map"));
+    auto add = [&](const QString& code, const QString& speaker) {
+        button("btn_map_add")->click();
+        const int row = map->rowCount() - 1;
+        map->item(row, 0)->setText(code);
+        map->item(row, 1)->setText(speaker);
+        map->item(row, 2)->setCheckState(speaker.isEmpty() ? Qt::Checked : Qt::Unchecked);
+    };
+    add(QStringLiteral("CHIAR"), QStringLiteral("CHAIR"));
+    add(QStringLiteral("CHAIR"), QStringLiteral("Chair"));
+    add(QStringLiteral("laughs"), QString());
+    add(QStringLiteral("JUDGE"), QStringLiteral("Judge"));
+    map->setCurrentCell(0, 0);
+    shoot(&w, out.filePath(QStringLiteral("speakers_map.png")));
     return 0;
 }

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "analysis/speaker_map.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace Ui {
+class SpeakerMapEditor;
+}
+class AnalysisHost;
+
+/**
+ * Edits the speaker map as a table of code, speaker and annotation tick. Edits stay a draft until
+ * Apply puts them into the working state; Import CSV fills the draft, Export CSV writes it.
+ * A note under the table says what the entries shown do: aliases of aliases, entries for codes
+ * that occur nowhere, changes not applied yet.
+ */
+class SpeakerMapEditor : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SpeakerMapEditor(QWidget* parent = nullptr);
+    ~SpeakerMapEditor() override;
+
+    void attach(AnalysisHost* host);
+    /**
+     * Sets entries in the map in effect and in the draft (other draft changes stay pending);
+     * returns one line per entry saying what it changed.
+     */
+    QStringList use_entries(const std::vector<pelmora::SpeakerMap::Entry>& entries);
+    /** The entries shown, or nullopt with the row at fault in *error. */
+    std::optional<pelmora::SpeakerMap> draft(QString* error) const;
+
+    Ui::SpeakerMapEditor* ui() const { return ui_.get(); }
+
+private:
+    /** Shows the map in effect, dropping the draft. */
+    void load();
+    int append_row(const pelmora::SpeakerMap::Entry& entry);
+    void set_row(int row, const pelmora::SpeakerMap::Entry& entry);
+    void add_row();
+    void remove_rows();
+    void import_csv();
+    void export_csv();
+    void apply();
+    void working_state_changed();
+    void update_notes();
+    void show_box(const QString& text);
+
+    std::unique_ptr<Ui::SpeakerMapEditor> ui_;
+    AnalysisHost* host_ = nullptr;
+    pelmora::SpeakerMap applied_; // the map in effect when the draft was last loaded or applied
+    QStringList codes_;           // every code of the loaded documents, as the latest token layer has them
+    bool corpus_known_ = false;
+    bool filling_ = false;
+};

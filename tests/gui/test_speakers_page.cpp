@@ -1,0 +1,276 @@
+// The Speakers page end to end in the real window: profile, term by speaker, check, the speaker map.
+
+#include "gui_support.h"
+
+#include "analyses/analyses_tab.h"
+#include "analyses/result_table_model.h"
+#include "analyses/result_table_view.h"
+#include "jobs/spinner_widget.h"
+#include "speakers/speaker_map_editor.h"
+#include "speakers/speakers_page.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+
+namespace {
+
+// Two interviews: a variant spelling (Rosa), a note read as a speaker (laughs), words and a stray
+// bracket before the first speaker tag of "two".
+const QString kOne = QStringLiteral("[INT] where did you grow up\n"
+                                    "[ROSA] by the sea [laughs] the sea\n"
+                                    "[Rosa] a small town by the sea\n");
+const QString kTwo = QStringLiteral("Transcript two]\n"
+                                    "[INT] and you\n"
+                                    "[ROSA] yes\n");
+
+/** The window with the fixture loaded and the Speakers page in front. */
+struct SpeakersWindow {
+    Window w;
+    SpeakersPage* page;
+
+    SpeakersWindow() {
+        w.paste(QStringLiteral("one"), kOne);
+        w.paste(QStringLiteral("two"), kTwo);
+        w->show();
+        w->tabWidget_Concordance->setCurrentWidget(w->analyses_tab);
+        page = w->analyses_tab->findChild<SpeakersPage*>();
+    }
+    template <typename T> T* child(const char* name) const { return page->findChild<T*>(QLatin1String(name)); }
+    void click(const char* button) const { child<QPushButton>(button)->click(); }
+    ResultTableView* table(const char* name) const { return child<ResultTableView>(name); }
+    QString status(const char* label) const { return child<QLabel>(label)->text(); }
+    void tab(int index) const { child<QTabWidget>("tabs_speakers")->setCurrentIndex(index); }
+};
+
+/** The rows shown, each as its cells joined by commas. */
+QStringList rows(const ResultTableView* view) {
+    QStringList out;
+    const QAbstractItemModel* m = view->model();
+    for (int r = 0; r < m->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < m->columnCount(); ++c)
+            cells.append(m->index(r, c).data().toString());
+        out.append(cells.join(QLatin1Char(',')));
+    }
+    return out;
+}
+
+int row_of(const ResultTableView* view, const QString& first_cell) {
+    for (int r = 0; r < view->model()->rowCount(); ++r)
+        if (view->model()->index(r, 0).data().toString() == first_cell)
+            return r;
+    return -1;
+}
+
+QByteArray read_file(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+const QStringList kProfile = {
+    QStringLiteral("INT,7,33.33,2,3.50,6,0.8571,,2"), QStringLiteral("Rosa,6,28.57,1,6.00,6,1.0000,,1"),
+    QStringLiteral("ROSA,4,19.05,2,2.00,4,1.0000,,2"), QStringLiteral("None,2,9.52,1,2.00,2,1.0000,,1"),
+    QStringLiteral("laughs,2,9.52,1,2.00,2,1.0000,,1")};
+
+const QStringList kTheBySpeaker = {QStringLiteral("laughs,1,2,500.00,1,1,100.00"),
+                                   QStringLiteral("ROSA,1,4,250.00,1,2,50.00"),
+                                   QStringLiteral("Rosa,1,6,166.67,1,1,100.00"),
+                                   QStringLiteral("INT,0,7,0.00,0,2,0.00"), QStringLiteral("None,0,2,0.00,0,1,0.00")};
+
+} // namespace
+
+class TestSpeakersPage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void profile_check_and_a_suggestion_into_the_map();
+    void term_by_speaker_data();
+    void term_by_speaker();
+    void speaker_map_import_and_apply();
+};
+
+void TestSpeakersPage::profile_check_and_a_suggestion_into_the_map() {
+    SpeakersWindow s;
+    ResultTableView* profile = s.table("table_profile");
+    QTRY_COMPARE(entries(s.child<QListWidget>("list_documents")), QStringList({"one", "two"}));
+
+    // A run cancelled from the busy indicator shows nothing.
+    s.click("btn_profile_run");
+    auto* spinner = s.child<QWidget>("tab_profile")->findChild<SpinnerWidget*>();
+    QVERIFY(spinner->isVisible());
+    spinner->cancel_button->click();
+    QVERIFY(!spinner->isVisible());
+    QTest::qWait(100);
+    QCOMPARE(profile->model()->rowCount(), 0);
+    QCOMPARE(s.status("label_profile_status"), QStringLiteral("Cancelled."));
+
+    s.click("btn_profile_run");
+    QTRY_COMPARE(rows(profile), kProfile);
+    QVERIFY(s.status("label_profile_status").startsWith(QStringLiteral("21 tokens in scope; 5 rows; ")));
+    QCOMPARE(profile->model()->index(0, 1).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
+    QCOMPARE(profile->model()->index(0, 2).data(ResultTableModel::BarRole).toDouble(), 1.0);
+
+    // Sorted by a click on the Speaker header, copied, and exported in the order shown.
+    QHeaderView* header = profile->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(0) + 5, 5));
+    QStringList speakers = {"INT", "None", "ROSA", "Rosa", "laughs"};
+    if (header->sortIndicatorOrder() == Qt::DescendingOrder)
+        std::reverse(speakers.begin(), speakers.end());
+    QStringList shown;
+    for (const QString& row : rows(profile))
+        shown.append(row.section(QLatin1Char(','), 0, 0));
+    QCOMPARE(shown, speakers);
+    profile->selectRow(row_of(profile, QStringLiteral("INT")));
+    QTest::keySequence(profile, QKeySequence::Copy);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("INT\t7\t33.33\t2\t3.50\t6\t0.8571\t\t2"));
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("profile.csv"));
+    s.w.dialogs->files.enqueue(csv);
+    s.click("btn_profile_export");
+    QTRY_VERIFY(s.w.dialogs->texts(QStringLiteral("information")).contains("The data was exported successfully."));
+    const QList<QByteArray> lines = read_file(csv).split('\n');
+    QCOMPARE(lines.first(), QByteArray("Speaker,Tokens,Share,Turns,MLT,Types,TTR,STTR,Documents\r"));
+    QCOMPARE(lines.at(1).split(',').first(), speakers.first().toUtf8());
+
+    // The check: the code table under the identity map, and what each document lacks.
+    s.tab(2);
+    s.click("btn_check_run");
+    ResultTableView* codes = s.table("table_check_codes");
+    ResultTableView* documents = s.table("table_check_documents");
+    QTRY_COMPARE(rows(codes), QStringList({"INT,2,2,7,,", "ROSA,2,2,4,,", "Rosa,1,1,6,variant,ROSA",
+                                           "laughs,1,1,2,annotation,annotation"}));
+    QCOMPARE(rows(documents), QStringList({"one,0,0,", "two,2,1,1"}));
+
+    // A document row leads to its first unmatched bracket line in File View.
+    const QRect cell = documents->visualRect(documents->model()->index(1, 0));
+    QTest::mouseClick(documents->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(documents->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(s.w->tabWidget_Concordance->currentWidget(), s.w->tab_7);
+    QTRY_VERIFY(s.w->label_FileName->text().contains(QStringLiteral("two")));
+
+    // The variant's suggestion goes into the map; the profile is computed again under it.
+    s.w->tabWidget_Concordance->setCurrentWidget(s.w->analyses_tab);
+    codes->selectRow(row_of(codes, QStringLiteral("Rosa")));
+    s.click("btn_check_use");
+    QVERIFY(s.w.dialogs->texts(QStringLiteral("information")).last().contains(QStringLiteral("[Rosa] \u2192 ROSA")));
+    pelmora::SpeakerMap expected;
+    expected.set(QStringLiteral("Rosa"), QStringLiteral("ROSA"));
+    QCOMPARE(s.w->speaker_map, expected);
+    QCOMPARE(s.child<QTableWidget>("table_map")->rowCount(), 1);
+    QTRY_COMPARE(rows(profile), QStringList({"ROSA,10,47.62,3,3.33,7,0.7000,,2", "INT,7,33.33,2,3.50,6,0.8571,,2",
+                                             "None,2,9.52,1,2.00,2,1.0000,,1", "laughs,2,9.52,1,2.00,2,1.0000,,1"}));
+    QTRY_COMPARE(entries(s.child<QListWidget>("list_speakers")), QStringList({"INT", "ROSA", "laughs"}));
+    QVERIFY(s.w.dialogs->unexpected.isEmpty());
+}
+
+void TestSpeakersPage::term_by_speaker_data() {
+    QTest::addColumn<QString>("term");
+    QTest::addColumn<bool>("multi");
+    QTest::addColumn<QString>("match");
+    QTest::addColumn<bool>("all_but_int_in_one");
+    QTest::addColumn<QString>("box"); // the help or information box the run shows, if any
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("a word; hits inside a tag do not count")
+        << "the" << false << "radio_term_equals" << false << QString() << kTheBySpeaker;
+    QTest::newRow("starts with, everyone but INT in one document")
+        << "s" << false << "radio_term_starts_with" << true << QString()
+        << QStringList({"Rosa,2,6,333.33,1,1,100.00", "laughs,1,2,500.00,1,1,100.00", "ROSA,1,3,333.33,1,1,100.00"});
+    QTest::newRow("two words switch to Compound/Multi-word")
+        << "the sea" << false << "radio_term_anywhere" << false
+        << "For multi word token(s) or token(s) with punctuation(s), select 'Compound/Multi Word' button"
+        << kTheBySpeaker;
+    QTest::newRow("not a pattern") << "(laughs" << true << "radio_term_equals" << false
+                                   << "The search term is not a valid pattern: missing closing parenthesis"
+                                   << QStringList();
+}
+
+void TestSpeakersPage::term_by_speaker() {
+    QFETCH(QString, term);
+    QFETCH(bool, multi);
+    QFETCH(QString, match);
+    QFETCH(bool, all_but_int_in_one);
+    QFETCH(QString, box);
+    QFETCH(QStringList, expected);
+
+    SpeakersWindow s;
+    QTRY_COMPARE(entries(s.child<QListWidget>("list_speakers")), QStringList({"INT", "ROSA", "laughs", "Rosa"}));
+    if (all_but_int_in_one) {
+        s.child<QListWidget>("list_documents")->item(0)->setCheckState(Qt::Checked);
+        s.child<QComboBox>("combo_speaker_filter")->setCurrentIndex(2);
+        s.child<QListWidget>("list_speakers")->item(0)->setCheckState(Qt::Checked);
+    }
+    s.tab(1);
+    s.child<QRadioButton>(match.toLatin1().constData())->setChecked(true);
+    s.child<QRadioButton>(multi ? "radio_term_multi" : "radio_term_single")->setChecked(true);
+    s.child<QLineEdit>("line_term")->setText(term);
+    s.click("btn_term_run");
+
+    ResultTableView* table = s.table("table_term");
+    if (expected.isEmpty()) {
+        QTRY_COMPARE(s.status("label_term_status"), box);
+        QCOMPARE(s.w.dialogs->texts(QStringLiteral("information")), QStringList{box});
+        QCOMPARE(table->model()->rowCount(), 0);
+        return;
+    }
+    QTRY_COMPARE(rows(table), expected);
+    QCOMPARE(s.w.dialogs->texts(QStringLiteral("help")), box.isEmpty() ? QStringList() : QStringList{box});
+    if (!box.isEmpty())
+        QVERIFY(s.child<QRadioButton>("radio_term_multi")->isChecked());
+
+    // A row leads to the term's concordance.
+    const QRect cell = table->visualRect(table->model()->index(0, 0));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(s.w->tabWidget_Concordance->currentWidget(), s.w->tab_5);
+    QCOMPARE(s.w->lineEdit->text(), term);
+}
+
+void TestSpeakersPage::speaker_map_import_and_apply() {
+    SpeakersWindow s;
+    s.tab(3);
+    QTRY_COMPARE(entries(s.child<QListWidget>("list_speakers")), QStringList({"INT", "ROSA", "laughs", "Rosa"}));
+    auto* map = s.child<QTableWidget>("table_map");
+    QTemporaryDir dir;
+
+    // A malformed file is named with its line and changes nothing.
+    s.w.dialogs->files.enqueue(write_file(dir, "bad.csv", "code,speaker\nRosa,ROSA\nlaughs,,x\n"));
+    s.click("btn_map_import");
+    QVERIFY(s.w.dialogs->texts(QStringLiteral("information")).last().contains(QStringLiteral("line 3")));
+    QCOMPARE(map->rowCount(), 0);
+
+    // A good one fills the editor; the editor says what its entries do, and Apply puts them in effect.
+    s.w.dialogs->files.enqueue(
+        write_file(dir, "map.csv",
+                   "\xEF\xBB\xBF"
+                   "code,speaker\r\nRosa,ROSA\r\nROSA,Rosa Diaz\r\nGHOST,Someone\r\nlaughs,\r\n"));
+    s.click("btn_map_import");
+    QCOMPARE(map->rowCount(), 4);
+    const QLabel* notes = s.child<QLabel>("label_map_notes");
+    for (const QString& note :
+         {QStringLiteral("[Rosa] \u2192 ROSA, which is itself mapped"),
+          QStringLiteral("[GHOST] occurs in no loaded document; its entry is kept"), QStringLiteral("Not applied yet")})
+        QTRY_VERIFY2(notes->text().contains(note), qPrintable(notes->text()));
+    QVERIFY(s.w->speaker_map.empty());
+
+    s.click("btn_map_apply");
+    QCOMPARE(s.w->speaker_map.entries().size(), std::size_t(4));
+    QVERIFY(!s.w->speaker_map.resolve(QStringLiteral("laughs")));
+    QTRY_COMPARE(entries(s.child<QListWidget>("list_speakers")), QStringList({"INT", "Rosa Diaz", "ROSA"}));
+
+    // The editor writes what it shows, in the form it reads.
+    const QString out = dir.filePath(QStringLiteral("out.csv"));
+    s.w.dialogs->files.enqueue(out);
+    s.click("btn_map_export");
+    QCOMPARE(read_file(out), s.w->speaker_map.to_csv());
+    QVERIFY(s.w.dialogs->unexpected.isEmpty());
+}
+
+QTEST_MAIN(TestSpeakersPage)
+#include "test_speakers_page.moc"
