@@ -3,6 +3,7 @@
 //        pelmora-bench --long-line [CHARS]      one-line transcript against the same with breaks
 //        pelmora-bench --project-memory [LINES] memory of reading a project of empty lines
 //        pelmora-bench --analysis-pages DIR     the Keywords and Dispersion pages in the window
+//        pelmora-bench --sort-window DIR        the window sorting the concordance of 'the'
 
 #include "analyses/analyses_tab.h"
 #include "analyses/window_host.h"
@@ -10,9 +11,11 @@
 #include "app/main_window.h"
 #include "concordance/engine.h"
 #include "concordance/results_model.h"
+#include "concordance/sort_bar.h"
 #include "corpus/ingestion.h"
 #include "export/clipboard_model.h"
 #include "export/model_snapshot.h"
+#include "jobs/job_runner.h"
 #include "jobs/worker.h"
 #include "keywords/dispersion_page.h"
 #include "keywords/dispersion_plot_view.h"
@@ -37,8 +40,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
+#include <thread>
 
 using namespace pelmora;
 
@@ -242,6 +247,117 @@ void window_responsiveness(const LineTable::Ptr& table, bool file_view_first = f
            QStringLiteral("%1; longest wait of a 10 ms timer %2 ms")
                .arg(window.label_time_taken->text())
                .arg(worst / 1e6, 0, 'f', 1));
+    window.hide();
+}
+
+// The longest gap between the ticks of a 10 ms timer on the user-interface thread.
+class TimerGaps {
+public:
+    TimerGaps() {
+        tick_.setInterval(10);
+        QObject::connect(&tick_, &QTimer::timeout, [this] {
+            const qint64 now = since_.nsecsElapsed();
+            worst_ = std::max(worst_, now - last_);
+            last_ = now;
+        });
+        since_.start();
+        tick_.start();
+    }
+    double worst_ms() const { return worst_ / 1e6; }
+
+private:
+    QTimer tick_;
+    QElapsedTimer since_;
+    qint64 worst_ = 0, last_ = 0;
+};
+
+void wait_until(const std::function<bool()>& done) {
+    while (!done())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+}
+
+// Sorts the window's concordance of 'the' as the user does, with the sort boxes: first by R1,R2
+// while the token layer is built, then back to corpus order, then by R1,R2 and L1 with the layer
+// kept. Each line gives the wait from the choice to the sorted rows on screen and the longest
+// wait of a 10 ms timer on the user-interface thread meanwhile (the page painting included).
+void window_sort(const LineTable::Ptr& table) {
+    Main window;
+    window.resize(1390, 838);
+    window.show();
+    window.combined_files_lines = table;
+    for (int d = 0; d < table->document_count(); ++d)
+        window.listview_files_conc->addItem(table->document(d).name());
+    window.lineEdit->setText(QStringLiteral("the"));
+    window.radio_equals->setChecked(true);
+    QElapsedTimer t;
+    t.start();
+    window.btn_search_conc->click();
+    wait_until([&] { return window.label_n_tkn_found->text().startsWith(QStringLiteral("Token(s) found: <b>")); });
+    report("window: search 'the', click to result shown", seconds(t), window.label_n_tkn_found->text());
+
+    // The same timer in a window that waits for nothing: how long the machine itself keeps the
+    // thread waiting (other processes, a shared core), for scale.
+    {
+        TimerGaps idle;
+        QElapsedTimer wait;
+        wait.start();
+        while (wait.elapsed() < 2000)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        report("window: idle (for scale)", 2.0,
+               QStringLiteral("longest wait of a 10 ms timer %1 ms").arg(idle.worst_ms(), 0, 'f', 1));
+    }
+    // The same while two threads of another kind burn the cores, as a sort's threads do.
+    {
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> burners;
+        for (int i = 0; i < 2; ++i)
+            burners.emplace_back([&stop] {
+                volatile std::uint64_t x = 0;
+                while (!stop)
+                    x = x + 1;
+            });
+        TimerGaps busy;
+        QElapsedTimer wait;
+        wait.start();
+        while (wait.elapsed() < 2000)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        stop = true;
+        for (auto& b : burners)
+            b.join();
+        report("window: idle, two threads busy (for scale)", 2.0,
+               QStringLiteral("longest wait of a 10 ms timer %1 ms").arg(busy.worst_ms(), 0, 'f', 1));
+    }
+
+    const long rss_before = rss_kb("VmRSS:");
+    struct Step {
+        const char* what;
+        std::vector<KwicKey> keys;
+    };
+    const Step steps[] = {{"window: sort by R1,R2 (token layer built)", {KwicKey::R1, KwicKey::R2}},
+                          {"window: back to corpus order", {}},
+                          {"window: sort by R1,R2 (layer kept)", {KwicKey::R1, KwicKey::R2}},
+                          {"window: sort by L1 (layer kept)", {KwicKey::L1}}};
+    for (const Step& step : steps) {
+        TimerGaps gaps;
+        t.start();
+        // The choice's own work on the user-interface thread counts as waiting too.
+        window.sort_bar->choose_keys(step.keys);
+        wait_until([&] { return !window.sort_runner->busy(); });
+        const double sorted = seconds(t);
+        // The table paints its new first rows; the timer keeps measuring meanwhile.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 200)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        report(step.what, sorted,
+               QStringLiteral("%1; longest wait of a 10 ms timer %2 ms")
+                   .arg(window.sort_bar->status())
+                   .arg(gaps.worst_ms(), 0, 'f', 1));
+    }
+    const auto* model = qobject_cast<ResultsModel*>(window.table_results_concordance->model());
+    const int rows = model ? model->rowCount() : 0;
+    std::printf("resident memory since the search: %.1f MB (token layer and kept order; %d rows)\n",
+                (rss_kb("VmRSS:") - rss_before) / 1024.0, rows);
     window.hide();
 }
 
@@ -458,6 +574,15 @@ int analysis_pages(const LineTable::Ptr& table) {
     return 0;
 }
 
+// The transcripts of a corpus folder, in name order.
+QStringList corpus_paths(const char* dir) {
+    QStringList paths;
+    for (const QFileInfo& fi :
+         QDir(QString::fromLocal8Bit(dir)).entryInfoList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name))
+        paths.append(fi.filePath());
+    return paths;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -466,34 +591,30 @@ int main(int argc, char* argv[]) {
     if (mode == QLatin1String("--long-line"))
         return long_line(argc >= 3 ? QByteArray(argv[2]).toLongLong() : 8000000);
     if (mode == QLatin1String("--responsiveness") && argc >= 3) {
-        QStringList files;
-        for (const QFileInfo& fi :
-             QDir(QString::fromLocal8Bit(argv[2])).entryInfoList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name))
-            files.append(fi.filePath());
-        window_responsiveness(load_files(LineTable::empty(), {}, files).table, true);
+        window_responsiveness(load_files(LineTable::empty(), {}, corpus_paths(argv[2])).table, true);
         return 0;
     }
-    if (mode == QLatin1String("--analysis-pages") && argc >= 3) {
-        QStringList files;
-        for (const QFileInfo& fi :
-             QDir(QString::fromLocal8Bit(argv[2])).entryInfoList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name))
-            files.append(fi.filePath());
-        return analysis_pages(load_files(LineTable::empty(), {}, files).table);
+    if (mode == QLatin1String("--analysis-pages") && argc >= 3)
+        return analysis_pages(load_files(LineTable::empty(), {}, corpus_paths(argv[2])).table);
+    if (mode == QLatin1String("--sort-window") && argc >= 3) {
+        QElapsedTimer t;
+        t.start();
+        const LoadOutcome loaded = load_files(LineTable::empty(), {}, corpus_paths(argv[2]));
+        report("load: files through ingestion", seconds(t), QStringLiteral("%1 rows").arg(loaded.table->row_count()));
+        window_sort(loaded.table);
+        return 0;
     }
     if (mode == QLatin1String("--big-transcript"))
         return big_transcript(argc >= 3 ? QByteArray(argv[2]).toLongLong() : 3000000);
     if (mode == QLatin1String("--project-memory"))
         return project_memory(argc >= 3 ? QByteArray(argv[2]).toLongLong() : 50000000);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: pelmora-bench DIR | --responsiveness DIR | --analysis-pages DIR | "
-                             "--big-transcript [LINES] | "
-                             "--long-line [CHARS] | --project-memory [LINES]\n");
+        std::fprintf(stderr,
+                     "usage: pelmora-bench DIR | --responsiveness DIR | --analysis-pages DIR | --sort-window DIR "
+                     "| --big-transcript [LINES] | --long-line [CHARS] | --project-memory [LINES]\n");
         return 2;
     }
-    QStringList paths;
-    for (const QFileInfo& fi :
-         QDir(QString::fromLocal8Bit(argv[1])).entryInfoList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name))
-        paths.append(fi.filePath());
+    const QStringList paths = corpus_paths(argv[1]);
 
     // Loading.
     const long rss_before = rss_kb("VmRSS:");

@@ -21,6 +21,8 @@ echo "== pelmora-cli wordlist =="
 /usr/bin/time -f "wall %e s, peak resident %M KB" build/src/pelmora-cli wordlist -o /dev/null "$corpus"/*.txt
 echo "== in-process timings (pelmora-bench) =="
 QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} build/bench/pelmora-bench "$corpus"
+echo "== the window sorting the concordance of 'the' (pelmora-bench --sort-window) =="
+QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} build/bench/pelmora-bench --sort-window "$corpus"
 echo "== an 8 MB transcript without line breaks against the same with them =="
 QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} build/bench/pelmora-bench --long-line 8000000
 echo "== reading a project of 50 million empty lines (100 MB) =="

@@ -4,6 +4,7 @@
 #include "analyses/analysis_pages.h"
 #include "analyses/window_host.h"
 #include "export/clipboard_model.h"
+#include "jobs/job_runner.h"
 #include "jobs/spinner_widget.h"
 
 #include <QApplication>
@@ -63,6 +64,7 @@ Main::Main(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
 
     Handel_Buttons();
     set_up_shortcuts();
+    set_up_concordance_reading();
     // Sizing columns to their contents reads the rows on screen and a bounded sample around
     // them, so that showing a result costs the same for a hundred rows or five million.
     for (QTableView* table : {table_results_concordance, tableWidget_word_list, table_results_to_export})
@@ -272,6 +274,9 @@ void Main::install_model(QAbstractItemView* view, QAbstractItemModel* model) {
     QAbstractItemModel* old = view->model();
     if (old == model)
         return;
+    // The rows being sorted are going: their sort would only hold the next search up.
+    if (view == table_results_concordance && sort_runner)
+        sort_runner->cancel();
     view->setModel(model);
     if (model && model != table_results_to_export_model)
         model->setParent(view);

@@ -21,6 +21,9 @@
 #include <optional>
 
 class QAbstractItemModel;
+class QTimer;
+class JobRunner;
+class SortBar;
 class SpinnerWidget;
 class ClipboardModel;
 class AnalysesTab;
@@ -52,6 +55,9 @@ public:
     pelmora::SpeakerMap speaker_map;
     /** The concordance's sort keys; none shows the rows in corpus order. */
     std::vector<pelmora::KwicKey> concordance_sort;
+    /** The sort keys' boxes on the Concordance page, and the job that sorts the shown rows. */
+    SortBar* sort_bar = nullptr;
+    JobRunner* sort_runner = nullptr;
 
     // The Analyses page and what its pages get from the window.
     AnalysesTab* analyses_tab = nullptr;
@@ -123,6 +129,12 @@ public:
     void clear_results_conc();
     /** Runs a concordance asked for by another page, as the ALL search runs it. */
     void run_concordance_request(const ConcordanceRequest& request);
+    /** Sets the sort keys and shows them in the sort boxes; the shown rows follow. */
+    void set_concordance_sort(const std::vector<pelmora::KwicKey>& keys);
+    /** Orders the shown rows by the sort keys, in a job; the window goes on meanwhile. */
+    void sort_concordance();
+    /** Shows the document and line of a result or clipboard row in File View. */
+    void show_row_in_file_view(const QModelIndex& index);
 
     // Word list and file view (wordlist/main_wordlist.cpp).
     void word_list();
@@ -214,6 +226,10 @@ private:
     /** Empties a list without reporting a change of its current item (a reset is not a choice). */
     static void empty_list(QListWidget* list);
     void set_match_mode_style(const QString& text_colour, bool enabled);
+    /** Mounts the sort boxes on the Concordance page and links the tables to File View. */
+    void set_up_concordance_reading();
+    /** Stops a running sort; the rows keep the order they show, and the boxes show its keys. */
+    void cancel_sort(const QString& why);
     void set_up_shortcuts();
     void hold_panel_fonts();
     void fit_screen();
@@ -228,5 +244,6 @@ private:
     std::vector<QPointer<QThread>> retired_threads_;
     std::vector<QPointer<Worker>> retired_workers_;
     bool closing_ = false;
-    int file_view_line_ = -1; // the line to show once the file view job reports
+    int file_view_line_ = -1;                // the line to show once the file view job reports
+    QTimer* sort_indicator_delay_ = nullptr; // a short sort shows no busy indicator
 };

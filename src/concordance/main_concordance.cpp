@@ -1,11 +1,25 @@
 #include "analyses/analysis_host.h"
+#include "analyses/window_host.h"
 #include "app/main_window.h"
+#include "concordance/key_word_delegate.h"
+#include "concordance/results_model.h"
 #include "concordance/search_term.h"
+#include "concordance/sort_bar.h"
 #include "corpus/merge_label.h"
+#include "jobs/job_runner.h"
 #include "jobs/spinner_widget.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QLocale>
 #include <QStandardItemModel>
+#include <QTimer>
+
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -19,6 +33,35 @@ QString radio_style(const QString& text_colour) {
                           "QRadioButton::indicator:checked { background-color: rgb(94, 106, 130); "
                           "border: 3px solid rgb(52, 59, 72); }")
         .arg(text_colour);
+}
+
+// What a sort job hands back: the order, and the token layer it was read from (kept for colouring).
+struct SortOutcome {
+    pelmora::TokenLayer::Ptr layer;
+    ResultsModel::Order rows;
+    std::optional<QString> error;
+    double seconds = 0;
+};
+
+// Sorts give way to the user-interface thread: with the cores busy sorting, the window still
+// answers at once. Threads the sort starts inherit this; the runner's threads only ever sort.
+void yield_to_the_window() {
+#ifdef Q_OS_LINUX
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 4);
+#endif
+}
+
+QString count_text(int n) {
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(n);
+}
+
+QString keys_text(const std::vector<pelmora::KwicKey>& keys) {
+    return pelmora::kwic_keys_text(keys).replace(QLatin1Char(','), QStringLiteral(", "));
+}
+
+QString order_status(const std::vector<pelmora::KwicKey>& keys) {
+    return keys.empty() ? QStringLiteral("Rows in corpus order")
+                        : QStringLiteral("Rows sorted by %1").arg(keys_text(keys));
 }
 
 } // namespace
@@ -178,6 +221,8 @@ void Main::update_concordance_screen(int count, double seconds, QAbstractItemMod
     table_results_concordance->resizeColumnsToContents();
     hide_loader(concordance_loader);
     QApplication::processEvents();
+    // A new search keeps the chosen keys.
+    sort_concordance();
 }
 
 void Main::run_concordance_request(const ConcordanceRequest& request) {
@@ -192,7 +237,7 @@ void Main::run_concordance_request(const ConcordanceRequest& request) {
                                                                               : radio_equals;
         match->setChecked(true);
     }
-    concordance_sort = request.sort;
+    set_concordance_sort(request.sort);
     tabWidget_Concordance->setCurrentWidget(tab_5);
     conc_results_all();
 }
@@ -202,4 +247,136 @@ void Main::clear_results_conc() {
     label_n_tkn_found->setText(QStringLiteral("# token(s) found"));
     label_itm_sel_conc->setText(QStringLiteral("Text File(s) Searched:"));
     QApplication::processEvents();
+}
+
+void Main::set_up_concordance_reading() {
+    sort_bar = new SortBar(tab_5);
+    concordance_loader->raise(); // the indicator stays above everything on its page
+    sort_bar->setObjectName(QStringLiteral("sort_bar"));
+    // In the row of result buttons, after its expanding spacer: the buttons keep their places.
+    horizontalLayout_3->insertWidget(horizontalLayout_3->count() - 1, sort_bar, 0, Qt::AlignVCenter);
+    connect(sort_bar, &SortBar::keys_changed, this, [this](const std::vector<pelmora::KwicKey>& keys) {
+        concordance_sort = keys;
+        sort_concordance();
+    });
+    sort_runner = new JobRunner(this);
+    sort_indicator_delay_ = new QTimer(this);
+    sort_indicator_delay_->setSingleShot(true);
+    sort_indicator_delay_->setInterval(250);
+    connect(sort_indicator_delay_, &QTimer::timeout, this, [this] {
+        if (sort_runner->busy() && !kind_state(conc_thread).running) {
+            concordance_loader->set_cancellable(true);
+            invoke_loader(concordance_loader, table_results_concordance);
+        }
+    });
+    connect(sort_runner, &JobRunner::finished, this, [this] {
+        sort_indicator_delay_->stop();
+        if (!kind_state(conc_thread).running)
+            hide_loader(concordance_loader);
+    });
+    connect(sort_runner, &JobRunner::failed, this, [this](const QString& reason) {
+        cancel_sort(QStringLiteral("Sort failed"));
+        display_file_status(reason);
+    });
+
+    table_results_concordance->setItemDelegate(new KeyWordDelegate(table_results_concordance));
+    // A double click or Enter on a row shows its line in its document.
+    connect(table_results_concordance, &QAbstractItemView::activated, this, &Main::show_row_in_file_view);
+    connect(table_results_to_export, &QAbstractItemView::activated, this, &Main::show_row_in_file_view);
+}
+
+void Main::set_concordance_sort(const std::vector<pelmora::KwicKey>& keys) {
+    concordance_sort = keys;
+    sort_bar->set_keys(keys);
+}
+
+void Main::sort_concordance() {
+    sort_runner->cancel();
+    auto* model = qobject_cast<ResultsModel*>(table_results_concordance->model());
+    const std::vector<pelmora::KwicKey> keys = concordance_sort;
+    if (!model) {
+        sort_bar->set_status(keys.empty() ? order_status(keys)
+                                          : QStringLiteral("Results will be sorted by %1").arg(keys_text(keys)));
+        return;
+    }
+    if (model->sort_keys() == keys || keys.empty() || model->rowCount() == 0) {
+        if (model->sort_keys() != keys)
+            model->set_order(keys, nullptr, nullptr);
+        sort_bar->set_status(order_status(keys));
+        return;
+    }
+    sort_bar->set_status(
+        QStringLiteral("Sorting %1 rows by %2%3").arg(count_text(model->rowCount()), keys_text(keys), QChar(0x2026)));
+    sort_indicator_delay_->start();
+    // The job reads only what it is given: the frozen results, the corpus and map of now, the cache.
+    std::shared_ptr<const pelmora::Concordance> concordance = model->concordance();
+    const pelmora::LineTable::Ptr corpus = combined_files_lines;
+    const pelmora::SpeakerMap map = speaker_map;
+    const std::shared_ptr<pelmora::TokenLayerCache> cache = analysis_host->layer_cache();
+    QPointer<ResultsModel> target(model);
+    sort_runner->run<SortOutcome>(
+        [concordance, corpus, map, cache, keys](const pelmora::CancelFlag* cancel) {
+            yield_to_the_window();
+            QElapsedTimer timer;
+            timer.start();
+            SortOutcome out;
+            // Results of a corpus that has changed since are read with a layer of their own,
+            // which leaves the shared one to the corpus on screen.
+            out.layer = concordance->table == corpus ? cache->get(corpus, map, cancel)
+                                                     : pelmora::TokenLayer::build(concordance->table, map, cancel);
+            if (!out.layer)
+                return out;
+            pelmora::KwicOrder order = pelmora::kwic_order(*concordance, *out.layer, keys, cancel);
+            out.error = order.error;
+            out.rows = std::make_shared<const std::vector<std::int32_t>>(std::move(order.rows));
+            out.seconds = timer.nsecsElapsed() / 1e9;
+            return out;
+        },
+        [this, target, keys](SortOutcome& out) {
+            if (!target || table_results_concordance->model() != target)
+                return;
+            if (out.error) {
+                cancel_sort(QStringLiteral("Sort failed"));
+                display_file_status(*out.error);
+                return;
+            }
+            // A selection of cells means nothing in another order. The columns keep their widths,
+            // fitted to the result: they do not jump as the keys change, and fitting them again
+            // would hold the window up for no gain (contexts are never longer than 80 characters).
+            table_results_concordance->clearSelection();
+            target->set_order(keys, out.layer, out.rows);
+            table_results_concordance->scrollToTop();
+            sort_bar->set_status(QStringLiteral("%1 rows sorted by %2 in %3 s")
+                                     .arg(count_text(target->rowCount()), keys_text(keys))
+                                     .arg(out.seconds, 0, 'f', 2));
+        });
+}
+
+void Main::cancel_sort(const QString& why) {
+    sort_runner->cancel();
+    auto* model = qobject_cast<ResultsModel*>(table_results_concordance->model());
+    if (!model)
+        return;
+    set_concordance_sort(model->sort_keys());
+    QString order = order_status(model->sort_keys());
+    order[0] = order[0].toLower();
+    sort_bar->set_status(why + QStringLiteral(": ") + order);
+}
+
+void Main::show_row_in_file_view(const QModelIndex& index) {
+    const QAbstractItemModel* model = index.model();
+    if (!model || model->columnCount() <= pelmora::ColSource)
+        return;
+    const QString name = model->index(index.row(), pelmora::ColSource).data().toString();
+    bool number = false;
+    const int line = model->index(index.row(), pelmora::ColLine).data().toString().toInt(&number);
+    if (!number || line < 1)
+        return;
+    if (listview_files_conc->findItems(name, Qt::MatchExactly).isEmpty()) {
+        display_file_status(QStringLiteral("The document %1 is no longer loaded.").arg(name));
+        return;
+    }
+    show_document_line(name, line - 1);
+    // Ctrl+F and the arrow keys work on the text at once.
+    label_text_FileView->setFocus();
 }

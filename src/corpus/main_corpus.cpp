@@ -208,7 +208,7 @@ void Main::new_window() {
         // A new concordance is not the project opened before: Save must ask where it goes.
         pmr_file_name.reset();
         speaker_map = pelmora::SpeakerMap();
-        concordance_sort.clear();
+        set_concordance_sort({});
         analysis_host->speaker_map_replaced();
     }
 }

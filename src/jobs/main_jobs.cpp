@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "jobs/job_runner.h"
 #include "jobs/spinner_widget.h"
 
 #include <QApplication>
@@ -115,6 +116,8 @@ void Main::cancel_running_jobs() {
 }
 
 void Main::cancel_page_job(SpinnerWidget* loader) {
+    if (loader == concordance_loader && sort_runner->busy())
+        cancel_sort(QStringLiteral("Sort cancelled"));
     if (loader == concordance_loader && cancel_job(conc_thread, concordance_loader)) {
         install_model(table_results_concordance, new QStandardItemModel(table_results_concordance));
         label_n_tkn_found->setText(QStringLiteral("Token(s) Found: "));

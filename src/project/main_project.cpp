@@ -94,8 +94,9 @@ void Main::load_state() {
     combined_files_lines = record.combined_files_lines ? record.combined_files_lines : pelmora::LineTable::empty();
     speaker_map = record.speaker_map;
     QString unknown_keys;
-    concordance_sort = pelmora::parse_kwic_keys(record.kwic_sort.join(QLatin1Char(',')), &unknown_keys)
-                           .value_or(std::vector<pelmora::KwicKey>());
+    // The restored concordance comes back sorted, and the sort boxes show its keys.
+    set_concordance_sort(pelmora::parse_kwic_keys(record.kwic_sort.join(QLatin1Char(',')), &unknown_keys)
+                             .value_or(std::vector<pelmora::KwicKey>()));
     analysis_host->corpus_replaced();
     listview_speaker_code->addItems(record.listview_speaker_code);
     listview_files_conc->addItems(record.listview_files_conc);

@@ -189,8 +189,19 @@ void FileViewText::lay_out_view() const {
 }
 
 void FileViewText::update_scroll_range() {
+    // The range ends where the rest of the text fills the view: the last page is a full one, and
+    // a text that fits does not scroll at all. Only the last screenful is laid out for it.
+    int first = segment_count();
+    int used = 0;
+    while (first > 0) {
+        const int height = std::max(1, static_cast<int>(std::ceil(lay_out(first - 1)->boundingRect().height())));
+        if (used + height > viewport()->height())
+            break;
+        used += height;
+        --first;
+    }
     QScrollBar* bar = verticalScrollBar();
-    bar->setRange(0, std::max(0, segment_count() - 1));
+    bar->setRange(0, std::max(0, std::min(first, segment_count() - 1)));
     const int line_height = std::max(1, fontMetrics().lineSpacing());
     bar->setPageStep(std::max(1, viewport()->height() / line_height - 1));
     bar->setSingleStep(1);

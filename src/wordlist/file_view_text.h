@@ -31,7 +31,7 @@ public:
     /** Lines found so far: all of them once indexed() has been emitted (at once for short texts). */
     int line_count() const { return static_cast<int>(index_.line_start.size()) - 1; }
     bool fully_indexed() const { return index_.complete; }
-    /** Scrolls line (0-based) into view, near the top, and marks it. */
+    /** Scrolls line (0-based) into view, near the top (or on the last page), and marks it. */
     void show_line(int line);
     /** The marked line, or -1. */
     int marked_line() const { return marked_line_; }

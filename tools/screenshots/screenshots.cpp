@@ -6,9 +6,11 @@
 #include "app/main_window.h"
 #include "collocates/clusters_page.h"
 #include "collocates/collocates_page.h"
+#include "concordance/sort_bar.h"
 #include "jobs/spinner_widget.h"
 #include "speakers/speaker_map_editor.h"
 #include "speakers/speakers_page.h"
+#include "wordlist/file_view_text.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -146,6 +148,28 @@ int main(int argc, char* argv[]) {
     w.invoke_loader(w.concordance_loader, w.table_results_concordance);
     shoot(&w, out.filePath(QStringLiteral("busy.png")));
     w.hide_loader(w.concordance_loader);
+
+    // A concordance sorted by the words right of the match, its key words coloured; then a
+    // row's line in File View, found again with Ctrl+F.
+    QCursor::setPos(w.mapToGlobal(QPoint(w.width() - 5, w.height() - 5)));
+    const int left_tab = w.tabWidget->currentIndex();
+    w.tabWidget->setCurrentIndex(0);
+    w.lineEdit->setText(QStringLiteral("the"));
+    w.radio_equals->setChecked(true);
+    w.btn_search_conc->click();
+    settle(600);
+    w.sort_bar->choose_keys({pelmora::KwicKey::R1, pelmora::KwicKey::R2});
+    settle(600);
+    QAbstractItemView* results = w.table_results_concordance;
+    results->setCurrentIndex(results->model()->index(4, 3));
+    shoot(&w, out.filePath(QStringLiteral("concordance_sorted.png")));
+    emit results->activated(results->currentIndex());
+    settle(600);
+    w.label_text_FileView->open_find();
+    QTest::keyClicks(w.label_text_FileView->find_field(), QStringLiteral("argue"));
+    QTest::keyClick(w.label_text_FileView->find_field(), Qt::Key_Return);
+    shoot(&w, out.filePath(QStringLiteral("file_view_line.png")));
+    w.tabWidget->setCurrentIndex(left_tab); // the shots below expect the left panel as it was
 
     // The Speakers page: a profile, a term by speaker, the check and the speaker map.
     w.tabWidget_Concordance->setCurrentWidget(w.analyses_tab);
