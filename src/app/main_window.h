@@ -165,6 +165,8 @@ public:
     void save_as();
     void save_state(const QString& path);
     void load_state();
+    /** Opens a project as Open does once the file is chosen: checked first, a bad file changes nothing. */
+    void open_project(const QString& path);
     int define_search_space(const QString& label, const pelmora::Selection& files, const pelmora::Selection& speakers);
     void restore_tables(QAbstractItemModel* model);
 

@@ -81,6 +81,10 @@ void Main::load_state() {
         pmr_file_name = QString();
         return;
     }
+    open_project(path);
+}
+
+void Main::open_project(const QString& path) {
     // Read and check the whole file before anything is reset, so that a bad file costs nothing.
     pelmora::ProjectRecord record;
     QString error;

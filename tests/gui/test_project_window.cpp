@@ -15,6 +15,8 @@ private slots:
     void round_trip();
     void bad_files_leave_everything_as_it_was_data();
     void bad_files_leave_everything_as_it_was();
+    void opening_at_start_is_opening_data();
+    void opening_at_start_is_opening();
     void failed_save_keeps_the_old_file();
     void project_without_documents();
     void typed_names_get_their_suffix_data();
@@ -297,6 +299,70 @@ void TestProjectWindow::bad_files_leave_everything_as_it_was() {
     QCOMPARE(w->listview_files_conc_merged->count(), 2);
     QCOMPARE(w->lineEdit->text(), QStringLiteral("walk"));
     QCOMPARE(w->table_results_concordance->model()->rowCount(), rows);
+}
+
+void TestProjectWindow::opening_at_start_is_opening_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("a saved project") << QByteArray("<saved>");
+    QTest::newRow("not a project") << QByteArray("hello, this is text\n");
+    QTest::newRow("missing") << QByteArray("<missing>");
+}
+
+void TestProjectWindow::opening_at_start_is_opening() {
+    // `pelmora FILE.pmr` hands the path to a fresh window: the result must be that of Open.
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    QString path;
+    if (bytes == "<saved>") {
+        Window w;
+        samples(w);
+        w->lineEdit->setText(QStringLiteral("walk"));
+        w->btn_search_conc->click();
+        QTRY_VERIFY(w->label_n_tkn_found->text().startsWith(QStringLiteral("Token(s) found: <b>")));
+        path = save_as(w, dir.filePath(QStringLiteral("p.pmr")));
+        QTRY_COMPARE(last_box(w), kOk);
+    } else if (bytes == "<missing>") {
+        path = dir.filePath(QStringLiteral("gone.pmr"));
+    } else {
+        path = write_file(dir, QStringLiteral("bad.pmr"), bytes);
+    }
+
+    Window by_open;
+    by_open.dialogs->files.enqueue(path);
+    by_open->actionOpen->trigger();
+    Window at_start;
+    at_start->open_project(path);
+    for (Window* w : {&by_open, &at_start})
+        QTRY_VERIFY((*w)->clipboard_loader->isHidden() && (*w)->concordance_loader->isHidden());
+
+    QCOMPARE(at_start.dialogs->texts(QStringLiteral("information")),
+             by_open.dialogs->texts(QStringLiteral("information")));
+    QVERIFY(at_start.dialogs->texts(QStringLiteral("open_file")).isEmpty());
+    QCOMPARE(at_start->pmr_file_name, by_open->pmr_file_name);
+    QCOMPARE(at_start->combined_files_lines->row_count(), by_open->combined_files_lines->row_count());
+    for (const char* name :
+         {"listview_files_conc", "listview_speaker_code", "listview_files_conc_merged", "listview_speaker_code_merged"})
+        QCOMPARE(entries(at_start->findChild<QListWidget*>(name)), entries(by_open->findChild<QListWidget*>(name)));
+    QCOMPARE(at_start->lineEdit->text(), by_open->lineEdit->text());
+    QTRY_COMPARE(at_start->label_n_tkn_found->text(), by_open->label_n_tkn_found->text());
+    QCOMPARE(table_texts(at_start->table_results_concordance->model()),
+             table_texts(by_open->table_results_concordance->model()));
+
+    if (bytes == "<saved>") {
+        QCOMPARE(*at_start->pmr_file_name, path);
+        QCOMPARE(at_start->listview_files_conc->count(), 3);
+        QVERIFY(at_start.dialogs->texts(QStringLiteral("information")).isEmpty());
+    } else {
+        // Refused with Open's message, naming the file; the window stays as it started.
+        const QStringList boxes = at_start.dialogs->texts(QStringLiteral("information"));
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes[0].startsWith(QStringLiteral("The project %1 could not be opened: ").arg(path)),
+                 qPrintable(boxes[0]));
+        QVERIFY(!at_start->pmr_file_name);
+        QCOMPARE(at_start->listview_files_conc->count(), 0);
+        QCOMPARE(at_start->lineEdit->text(), QString());
+    }
+    QVERIFY(at_start.dialogs->unexpected.isEmpty());
 }
 
 void TestProjectWindow::failed_save_keeps_the_old_file() {

@@ -12,6 +12,7 @@ import argparse
 import math
 import os
 import sys
+from xml.etree import ElementTree
 
 try:
     from PIL import Image, ImageDraw, ImageFont
@@ -25,7 +26,8 @@ except ImportError:
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 ICON_DIR = os.path.join(ROOT, "src", "ui", "icons")
 LOADER = os.path.join(ROOT, "src", "ui", "loader.gif")
-PACKAGING_ICON = os.path.join(ROOT, "packaging", "icons", "pelmora_256x256.png")
+PACKAGING_DIR = os.path.join(ROOT, "packaging", "icons")
+PACKAGING_SVG = os.path.join(PACKAGING_DIR, "pelmora.svg")
 FONT = "/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf"
 
 SS = 4          # supersampling factor for everything drawn with lines
@@ -39,7 +41,9 @@ PRESSED = ((132, 25, 64), (240, 232, 236))
 CAPTION_MARGIN = 6
 CAPTION_MAX_CAP = 10.0   # cap height, px, before shrinking to fit
 
-ICON_SIZES = (16, 32, 64)
+ICON_SIZES = (16, 32, 64)            # in the window's resources, and installed
+PACKAGING_SIZES = (48, 128, 256)     # installed only
+SVG_SIZE = 256                       # the scalable icon's own size, whose pixels it snaps to
 LOADER_SIZE = 122
 LOADER_FRAMES = 19
 LOADER_MS = 30
@@ -379,47 +383,95 @@ def caption_picture(caption, colours):
 # --------------------------------------------------------------------------
 # Application icon
 
-def icon(size):
-    """The speech-bubble icon at any size, drawn from a large master with edges snapped to the size's pixels."""
-    f = max(4, -(-512 // size))          # master scale: at least 512 px across
-    m = size * f
+BUBBLE_TOP, BUBBLE_BOTTOM = (240, 110, 160), (200, 30, 60)
 
+
+def icon_shapes(size):
+    """The icon's shapes in fractions of its edge, snapped to the pixels of `size`.
+
+    Returns the bubble (x0, y0, x1, y1, corner radius), the tail polygon, and the text bars
+    as (x0, y0, x1, y1, end radius).
+    """
     def snap(v):
         return round(v * size) / size
 
-    def box(x0, y0, x1, y1):
-        return (x0 * m, y0 * m, x1 * m - 1, y1 * m - 1)
-
     bx0, by0, bx1, by1 = snap(0.03), snap(0.06), snap(0.97), snap(0.76)
-    mask = Image.new("L", (m, m), 0)
-    d = ImageDraw.Draw(mask)
-    d.rounded_rectangle(box(bx0, by0, bx1, by1), radius=0.21 * m, fill=255)
     tail = [(0.15, by1 - 0.1), (0.48, by1 - 0.1), (0.46, by1 - 0.005), (0.34, by1 + 0.07),
             (0.13, 0.97), (0.15, by1 - 0.005)]
-    d.polygon([(x * m, y * m) for x, y in tail], fill=255)
-
-    top, bottom = (240, 110, 160), (200, 30, 60)
-    grad = Image.new("RGB", (1, m))
-    for y in range(m):
-        t = min(1.0, max(0.0, (y / m - by0) / (by1 - by0)))
-        grad.putpixel((0, y), tuple(round(a + (b - a) * t) for a, b in zip(top, bottom)))
-    art = grad.resize((m, m))
-
-    bars = Image.new("L", (m, m), 0)
-    bd = ImageDraw.Draw(bars)
     if size <= 20:
         # two bars, each exactly two pixels tall, so they stay sharp
         rows, h, x0, ends = [(0.25, 0.78), (0.50, 0.62)], 2.0 / size, snap(0.22), 0.5 / size
     else:
         rows, h, x0, ends = [(0.21, 0.77), (0.36, 0.77), (0.51, 0.58)], snap(0.085), snap(0.23), None
+    bars = []
     for y, right in rows:
         y0, y1 = snap(y), snap(y) + max(h, 1 / size)
-        bd.rounded_rectangle(box(x0, y0, snap(right), y1), radius=(ends or (y1 - y0) / 2) * m, fill=255)
+        bars.append((x0, y0, snap(right), y1, ends or (y1 - y0) / 2))
+    return (bx0, by0, bx1, by1, 0.21), tail, bars
+
+
+def icon(size):
+    """The speech-bubble icon at any size, drawn from a large master with edges snapped to the size's pixels."""
+    f = max(4, -(-512 // size))          # master scale: at least 512 px across
+    m = size * f
+
+    def box(x0, y0, x1, y1):
+        return (x0 * m, y0 * m, x1 * m - 1, y1 * m - 1)
+
+    (bx0, by0, bx1, by1, corner), tail, bar_boxes = icon_shapes(size)
+    mask = Image.new("L", (m, m), 0)
+    d = ImageDraw.Draw(mask)
+    d.rounded_rectangle(box(bx0, by0, bx1, by1), radius=corner * m, fill=255)
+    d.polygon([(x * m, y * m) for x, y in tail], fill=255)
+
+    grad = Image.new("RGB", (1, m))
+    for y in range(m):
+        t = min(1.0, max(0.0, (y / m - by0) / (by1 - by0)))
+        grad.putpixel((0, y), tuple(round(a + (b - a) * t) for a, b in zip(BUBBLE_TOP, BUBBLE_BOTTOM)))
+    art = grad.resize((m, m))
+
+    bars = Image.new("L", (m, m), 0)
+    bd = ImageDraw.Draw(bars)
+    for x0, y0, x1, y1, r in bar_boxes:
+        bd.rounded_rectangle(box(x0, y0, x1, y1), radius=r * m, fill=255)
     art.paste((255, 255, 255), (0, 0), bars)
     art = art.convert("RGBA")
     art.putalpha(mask)
     # plain area averaging: LANCZOS would ring into a dark rim along the bubble's edge at small sizes
     return art.resize((size, size), Image.BOX)
+
+
+def icon_svg():
+    """The same icon as SVG, for the scalable size of the icon theme."""
+    n = SVG_SIZE
+
+    def num(v):
+        return ("%.3f" % (v * n)).rstrip("0").rstrip(".")
+
+    def colour(c):
+        return "#%02x%02x%02x" % c
+
+    (bx0, by0, bx1, by1, corner), tail, bars = icon_shapes(n)
+    out = ['<?xml version="1.0" encoding="UTF-8"?>',
+           '<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %d %d">' % (n, n, n, n),
+           '  <defs>',
+           '    <linearGradient id="bubble" gradientUnits="userSpaceOnUse" x1="0" y1="%s" x2="0" y2="%s">'
+           % (num(by0), num(by1)),
+           '      <stop offset="0" stop-color="%s"/>' % colour(BUBBLE_TOP),
+           '      <stop offset="1" stop-color="%s"/>' % colour(BUBBLE_BOTTOM),
+           '    </linearGradient>',
+           '  </defs>',
+           '  <g fill="url(#bubble)">',
+           '    <rect x="%s" y="%s" width="%s" height="%s" rx="%s"/>'
+           % (num(bx0), num(by0), num(bx1 - bx0), num(by1 - by0), num(corner)),
+           '    <polygon points="%s"/>' % " ".join("%s,%s" % (num(x), num(y)) for x, y in tail),
+           '  </g>',
+           '  <g fill="#ffffff">']
+    for x0, y0, x1, y1, r in bars:
+        out.append('    <rect x="%s" y="%s" width="%s" height="%s" rx="%s"/>'
+                   % (num(x0), num(y0), num(x1 - x0), num(y1 - y0), num(r)))
+    out += ['  </g>', '</svg>', '']
+    return "\n".join(out)
 
 
 # --------------------------------------------------------------------------
@@ -473,12 +525,20 @@ def icon_files():
     return {"pelmora_icon_%dx%d.png" % (s, s): s for s in ICON_SIZES}
 
 
+def packaging_icon_files():
+    """{path: size} of the icons that are installed but not built into the program."""
+    return {os.path.join(PACKAGING_DIR, "pelmora_%dx%d.png" % (s, s)): s for s in PACKAGING_SIZES}
+
+
 def generate():
     for name, make in button_files().items():
         save_png(make(), os.path.join(ICON_DIR, name))
     for name, size in icon_files().items():
         save_png(icon(size), os.path.join(ICON_DIR, name))
-    save_png(icon(256), PACKAGING_ICON)
+    for path, size in packaging_icon_files().items():
+        save_png(icon(size), path)
+    with open(PACKAGING_SVG, "w", encoding="utf-8", newline="\n") as fh:
+        fh.write(icon_svg())
     write_loader(LOADER)
 
 
@@ -522,17 +582,34 @@ def check():
         if not ok:
             print("FAIL", what)
 
-    want = {name: ((BUTTON, BUTTON), "RGB") for name in button_files()}
-    want.update({name: ((s, s), "RGBA") for name, s in icon_files().items()})
+    want = {os.path.join(ICON_DIR, name): ((BUTTON, BUTTON), "RGB") for name in button_files()}
+    want.update({os.path.join(ICON_DIR, name): ((s, s), "RGBA") for name, s in icon_files().items()})
     expect(len(want) == 41, "41 PNG names (have %d)" % len(want))
-    for name, (size, mode) in sorted(want.items()):
-        path = os.path.join(ICON_DIR, name)
+    want.update({path: ((s, s), "RGBA") for path, s in packaging_icon_files().items()})
+    for path, (size, mode) in sorted(want.items()):
+        name = os.path.relpath(path, ROOT)
         if not os.path.exists(path):
             expect(False, "%s exists" % name)
             continue
         with Image.open(path) as im:
             expect((im.format, im.size, im.mode) == ("PNG", size, mode),
                    "%s is %s %s %s, want PNG %s %s" % (name, im.format, im.size, im.mode, size, mode))
+
+    if not os.path.exists(PACKAGING_SVG):
+        expect(False, "pelmora.svg exists")
+    else:
+        with open(PACKAGING_SVG, encoding="utf-8") as fh:
+            text = fh.read()
+        try:
+            root = ElementTree.fromstring(text)
+        except ElementTree.ParseError as e:
+            root = None
+            expect(False, "pelmora.svg is well-formed XML: %s" % e)
+        if root is not None:
+            expect(root.tag == "{http://www.w3.org/2000/svg}svg" and
+                   root.get("viewBox") == "0 0 %d %d" % (SVG_SIZE, SVG_SIZE),
+                   "pelmora.svg is an SVG of %d x %d" % (SVG_SIZE, SVG_SIZE))
+        expect(text == icon_svg(), "pelmora.svg is what the generator draws")
 
     if not os.path.exists(LOADER):
         expect(False, "loader.gif exists")
@@ -591,10 +668,14 @@ def sheets(out):
         for scale in (1, 4):
             grid(ims, cols, scale).save(os.path.join(out, "%s_%dx.png" % (name, scale)))
     icons = [load(n) for n in icon_files()]
+    for path in packaging_icon_files():
+        with Image.open(path) as im:
+            icons.append(im.copy())
+    icons.sort(key=lambda im: im.width)
     for bg in ((27, 29, 35), (235, 235, 235)):
         tag = "dark" if bg[0] < 128 else "light"
         for scale in (1, 4):
-            grid(icons, 3, scale, bg=bg).save(os.path.join(out, "icons_%s_%dx.png" % (tag, scale)))
+            grid(icons, 6, scale, bg=bg).save(os.path.join(out, "icons_%s_%dx.png" % (tag, scale)))
     with Image.open(LOADER) as im:
         frames = []
         for i in range(im.n_frames):
