@@ -6,7 +6,11 @@ JobRunner::JobRunner(QObject* parent) : QObject(parent) {
 }
 
 JobRunner::~JobRunner() {
-    cancel();
+    // Silently: whatever listens to finished() may already be gone with the runner's owner.
+    if (cancel_)
+        cancel_->store(true);
+    ++generation_;
+    busy_ = false;
     pool_.waitForDone();
 }
 

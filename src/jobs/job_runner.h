@@ -21,7 +21,7 @@ class JobRunner : public QObject {
 
 public:
     explicit JobRunner(QObject* parent = nullptr);
-    /** Stops the running job and waits for it: no job outlives its runner. */
+    /** Stops the running job and waits for it, without a signal: no job outlives its runner. */
     ~JobRunner() override;
 
     template <typename Result>

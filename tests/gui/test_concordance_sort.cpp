@@ -8,6 +8,7 @@
 #include "concordance/sort_bar.h"
 #include "export/clipboard_model.h"
 #include "gui_support.h"
+#include "jobs/job_runner.h"
 #include "jobs/spinner_widget.h"
 #include "wordlist/file_view_text.h"
 
@@ -24,6 +25,7 @@ private slots:
     void sorted_order_is_the_order_everywhere();
     void key_words_are_coloured();
     void escape_stops_a_sort();
+    void closing_while_a_sort_runs();
     void row_jumps_to_its_line_data();
     void row_jumps_to_its_line();
     void project_keeps_the_sort_keys();
@@ -208,6 +210,17 @@ void TestConcordanceSort::escape_stops_a_sort() {
     QTest::qWait(200);
     QCOMPARE(lines_shown(results(w)), QStringList({"4", "2", "1", "3"}));
     QVERIFY(w->concordance_loader->isHidden());
+}
+
+void TestConcordanceSort::closing_while_a_sort_runs() {
+    // The window goes while its sort is still running: nothing it owned may be touched after.
+    for (int i = 0; i < 20; ++i) {
+        auto w = std::make_unique<Window>();
+        searched(*w);
+        (*w)->sort_bar->choose_keys({KwicKey::R1, KwicKey::R2});
+        QVERIFY((*w)->sort_runner->busy());
+        w.reset();
+    }
 }
 
 void TestConcordanceSort::row_jumps_to_its_line_data() {

@@ -79,18 +79,20 @@ void TestProjectWindow::save_dialog_and_project_name() {
     w.dialogs->files.enqueue(first);
     w->actionSave_2->trigger(); // still asks
     QCOMPARE(w.dialogs->shown.last().kind, QStringLiteral("save_file"));
+    QTRY_COMPARE(w.dialogs->texts(QStringLiteral("information")).size(), 2); // saved before opening it
 
     // After Open, Save writes the opened file without asking, even after a Save As elsewhere.
     w.dialogs->files.enqueue(first);
     w->actionOpen->trigger();
     QCOMPARE(*w->pmr_file_name, first);
     save_as(w, dir.filePath(QStringLiteral("second.pmr")));
-    QTRY_VERIFY(w.dialogs->files.isEmpty());
+    QTRY_COMPARE(w.dialogs->texts(QStringLiteral("information")).size(), 3);
     const int dialogs_before = w.dialogs->shown.size();
     const QDateTime before = QFileInfo(first).lastModified();
     QTest::qWait(20);
     w->actionSave->trigger();
-    QTRY_VERIFY(QFileInfo(first).lastModified() > before);
+    QTRY_COMPARE(w.dialogs->texts(QStringLiteral("information")).size(), 4);
+    QVERIFY(QFileInfo(first).lastModified() > before);
     QCOMPARE(w.dialogs->shown.size() - dialogs_before >= 0, true);
     for (int i = dialogs_before; i < w.dialogs->shown.size(); ++i)
         QVERIFY(w.dialogs->shown[i].kind != QLatin1String("save_file"));
