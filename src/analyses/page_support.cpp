@@ -2,10 +2,13 @@
 
 #include "analyses/analysis_host.h"
 #include "analyses/scope_picker.h"
+#include "app/dialogs.h"
+#include "jobs/job_runner.h"
 #include "jobs/spinner_widget.h"
 
 #include <QAbstractSpinBox>
 #include <QEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 
@@ -83,4 +86,30 @@ void follow_page_font(QWidget* page) {
 
 void cover(SpinnerWidget* spinner, QWidget* page, QWidget* target) {
     spinner->setGeometry(QRect(target->mapTo(page, QPoint(0, 0)), target->size()));
+}
+
+void attach_job(QWidget* page, AnalysisHost* host, JobRunner* runner, SpinnerWidget* spinner, QWidget* covered,
+                QLabel* status) {
+    spinner->set_cancellable(true);
+    QObject::connect(runner, &JobRunner::started, page, [=] {
+        cover(spinner, page, covered);
+        spinner->start();
+    });
+    QObject::connect(runner, &JobRunner::finished, spinner, &SpinnerWidget::stop);
+    QObject::connect(runner, &JobRunner::failed, page, [=](const QString& reason) {
+        status->setText(reason);
+        host->dialogs().information(page, QStringLiteral("Information Box"), reason);
+    });
+    auto stop = [=] {
+        if (!runner->busy())
+            return;
+        runner->cancel();
+        status->setText(QStringLiteral("Search cancelled."));
+    };
+    QObject::connect(spinner, &SpinnerWidget::cancel_requested, page, stop);
+    QObject::connect(host, &AnalysisHost::cancel_requested, page, stop);
+    new EventWatcher(page, QEvent::Resize, [=] {
+        if (spinner->isVisible())
+            cover(spinner, page, covered);
+    });
 }

@@ -8,6 +8,8 @@
 #include <cstdint>
 
 class AnalysisHost;
+class JobRunner;
+class QLabel;
 class ScopePicker;
 class SpinnerWidget;
 class QWidget;
@@ -27,6 +29,14 @@ QString no_documents_message();
 
 /** Lays the busy indicator over the widget that waits for the result (in the page's coordinates). */
 void cover(SpinnerWidget* spinner, QWidget* page, QWidget* target);
+
+/**
+ * Ties a page's job to its busy indicator, which covers `covered` while the job runs (also after
+ * the page is resized); a failure goes to the status line and the information box; a Cancel
+ * (the indicator's, or Escape in the window) stops the job and says so in the status line.
+ */
+void attach_job(QWidget* page, AnalysisHost* host, JobRunner* runner, SpinnerWidget* spinner, QWidget* covered,
+                QLabel* status);
 
 /**
  * Keeps the picker's documents and speakers those of the corpus and speaker map as they stand.

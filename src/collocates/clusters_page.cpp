@@ -35,7 +35,6 @@ ClustersPage::ClustersPage(AnalysisHost* host, QWidget* parent)
     ui_->setupUi(this);
     // Last child, so that it lies above the table it covers.
     spinner_ = new SpinnerWidget(this);
-    spinner_->set_cancellable(true);
 
     connect(ui_->btn_clusters_find, &QPushButton::clicked, this, &ClustersPage::find);
     connect(ui_->btn_clusters_export, &QPushButton::clicked, this, &ClustersPage::export_csv);
@@ -44,23 +43,7 @@ ClustersPage::ClustersPage(AnalysisHost* host, QWidget* parent)
         show_in_concordance(ui_->table_clusters->result_model()->table_row(index.row()));
     });
 
-    connect(runner_, &JobRunner::started, this, [this] {
-        cover(spinner_, this, ui_->table_clusters);
-        spinner_->start();
-    });
-    connect(runner_, &JobRunner::finished, spinner_, &SpinnerWidget::stop);
-    connect(runner_, &JobRunner::failed, this, [this](const QString& reason) {
-        ui_->label_clusters_status->clear();
-        host_->dialogs().information(this, QStringLiteral("Information Box"), reason);
-    });
-    auto stop = [this] {
-        if (!runner_->busy())
-            return;
-        runner_->cancel();
-        ui_->label_clusters_status->setText(QStringLiteral("Search cancelled."));
-    };
-    connect(spinner_, &SpinnerWidget::cancel_requested, this, stop);
-    connect(host_, &AnalysisHost::cancel_requested, this, stop);
+    attach_job(this, host_, runner_, spinner_, ui_->table_clusters, ui_->label_clusters_status);
     for (auto changed : {&AnalysisHost::corpus_changed, &AnalysisHost::speaker_map_changed})
         connect(host_, changed, this, &ClustersPage::clear_result);
     follow_scope_names(this, host_, ui_->scope_clusters);
@@ -151,10 +134,4 @@ void ClustersPage::show_in_concordance(int table_row) {
     request.mode = WordMode::Multi;
     request.match = MatchMode::Equals;
     host_->show_concordance(request);
-}
-
-void ClustersPage::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    if (spinner_->isVisible())
-        cover(spinner_, this, ui_->table_clusters);
 }

@@ -32,9 +32,6 @@ public:
 
     Ui::ClustersPage* ui() const { return ui_.get(); }
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     struct Run;
     void show_run(Run& run);

@@ -35,7 +35,6 @@ CollocatesPage::CollocatesPage(AnalysisHost* host, QWidget* parent)
     ui_->setupUi(this);
     // Last child, so that it lies above the table it covers.
     spinner_ = new SpinnerWidget(this);
-    spinner_->set_cancellable(true);
 
     connect(ui_->btn_colloc_find, &QPushButton::clicked, this, &CollocatesPage::find);
     connect(ui_->btn_colloc_export, &QPushButton::clicked, this, &CollocatesPage::export_csv);
@@ -50,23 +49,7 @@ CollocatesPage::CollocatesPage(AnalysisHost* host, QWidget* parent)
         show_in_concordance(ui_->table_collocates->result_model()->table_row(index.row()));
     });
 
-    connect(runner_, &JobRunner::started, this, [this] {
-        cover(spinner_, this, ui_->table_collocates);
-        spinner_->start();
-    });
-    connect(runner_, &JobRunner::finished, spinner_, &SpinnerWidget::stop);
-    connect(runner_, &JobRunner::failed, this, [this](const QString& reason) {
-        ui_->label_colloc_status->clear();
-        host_->dialogs().information(this, QStringLiteral("Information Box"), reason);
-    });
-    auto stop = [this] {
-        if (!runner_->busy())
-            return;
-        runner_->cancel();
-        ui_->label_colloc_status->setText(QStringLiteral("Search cancelled."));
-    };
-    connect(spinner_, &SpinnerWidget::cancel_requested, this, stop);
-    connect(host_, &AnalysisHost::cancel_requested, this, stop);
+    attach_job(this, host_, runner_, spinner_, ui_->table_collocates, ui_->label_colloc_status);
     for (auto changed : {&AnalysisHost::corpus_changed, &AnalysisHost::speaker_map_changed})
         connect(host_, changed, this, &CollocatesPage::clear_result);
     follow_scope_names(this, host_, ui_->scope_colloc);
@@ -177,10 +160,4 @@ void CollocatesPage::show_in_concordance(int table_row) {
     const bool left = shown_->rows[static_cast<std::size_t>(table_row)].side() == CollocateSide::Left;
     request.sort = {left ? KwicKey::L1 : KwicKey::R1};
     host_->show_concordance(request);
-}
-
-void CollocatesPage::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    if (spinner_->isVisible())
-        cover(spinner_, this, ui_->table_collocates);
 }

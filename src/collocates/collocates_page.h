@@ -33,9 +33,6 @@ public:
 
     Ui::CollocatesPage* ui() const { return ui_.get(); }
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     struct Run;
     void show_run(Run& run);

@@ -94,7 +94,6 @@ DispersionPage::DispersionPage(AnalysisHost* host, QWidget* parent)
     ui_->splitter_results->setSizes({2, 3});
     // Made last, so that it lies over the results.
     spinner_ = new SpinnerWidget(this);
-    spinner_->set_cancellable(true);
 
     connect(ui_->btn_show_dispersion, &QPushButton::clicked, this, &DispersionPage::show_dispersion);
     connect(ui_->line_dispersion_term, &QLineEdit::returnPressed, this, &DispersionPage::show_dispersion);
@@ -102,16 +101,7 @@ DispersionPage::DispersionPage(AnalysisHost* host, QWidget* parent)
     connect(ui_->btn_save_plot, &QPushButton::clicked, this, &DispersionPage::save_plot);
     connect(ui_->radio_dispersion_single, &QRadioButton::toggled, this, &DispersionPage::word_mode_changed);
     connect(ui_->plot_dispersion, &DispersionPlotView::hit_clicked, this, &DispersionPage::open_hit);
-    connect(spinner_, &SpinnerWidget::cancel_requested, this, &DispersionPage::cancel);
-    connect(runner_, &JobRunner::finished, spinner_, &SpinnerWidget::stop);
-    connect(runner_, &JobRunner::failed, this, [this](const QString& reason) {
-        ui_->label_dispersion_status->setText(reason);
-        host_->dialogs().information(this, kInformation, reason);
-    });
-    connect(host_, &AnalysisHost::cancel_requested, this, [this] {
-        if (runner_->busy())
-            cancel();
-    });
+    attach_job(this, host_, runner_, spinner_, ui_->splitter_results, ui_->label_dispersion_status);
     connect(host_, &AnalysisHost::layer_ready, this, &DispersionPage::fill_names);
     connect(host_, &AnalysisHost::corpus_changed, this, &DispersionPage::working_state_changed);
     connect(host_, &AnalysisHost::speaker_map_changed, this, &DispersionPage::working_state_changed);
@@ -125,12 +115,6 @@ void DispersionPage::showEvent(QShowEvent* event) {
     if (names_stale_)
         if (const TokenLayer::Ptr layer = host_->current_layer())
             fill_names(layer);
-}
-
-void DispersionPage::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    if (spinner_->isVisible())
-        cover(spinner_, this, ui_->splitter_results);
 }
 
 void DispersionPage::fill_names(const TokenLayer::Ptr& layer) {
@@ -193,8 +177,6 @@ void DispersionPage::show_dispersion() {
     const QString scope_summary = ui_->scope_dispersion->summary();
 
     ui_->label_dispersion_status->setText(QStringLiteral("Locating “%1”…").arg(term));
-    cover(spinner_, this, ui_->splitter_results);
-    spinner_->start();
     runner_->run<DispersionOutcome>(
         [cache = host_->layer_cache(), table, map = host_->speaker_map(), pattern, scope, by, term,
          ratio = devicePixelRatioF()](const CancelFlag* cancel) {
@@ -309,9 +291,4 @@ void DispersionPage::save_plot() {
                                             : QStringLiteral("Permission denied: Please ensure that no similar file is "
                                                              "currently open and try again."));
                             });
-}
-
-void DispersionPage::cancel() {
-    runner_->cancel();
-    ui_->label_dispersion_status->setText(QStringLiteral("Cancelled."));
 }

@@ -34,7 +34,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void fill_names(const pelmora::TokenLayer::Ptr& layer);
@@ -43,7 +42,6 @@ private:
     void show_outcome(DispersionOutcome& outcome, const QString& scope_summary);
     void open_hit(std::size_t hit);
     void clear_result();
-    void cancel();
 
     std::unique_ptr<Ui::DispersionPage> ui_;
     AnalysisHost* host_;

@@ -68,7 +68,6 @@ KeywordsPage::KeywordsPage(AnalysisHost* host, QWidget* parent)
     ui_->setupUi(this);
     // Made last, so that it lies over the table.
     spinner_ = new SpinnerWidget(this);
-    spinner_->set_cancellable(true);
     // The picker's own style sheet would keep its texts white when it is switched off.
     ui_->scope_reference->setStyleSheet(
         ui_->scope_reference->styleSheet() +
@@ -79,16 +78,7 @@ KeywordsPage::KeywordsPage(AnalysisHost* host, QWidget* parent)
     connect(ui_->check_rest_of_corpus, &QCheckBox::toggled, this,
             [this](bool rest) { ui_->scope_reference->setEnabled(!rest); });
     connect(ui_->table_keywords, &QAbstractItemView::doubleClicked, this, &KeywordsPage::show_concordance_of_row);
-    connect(spinner_, &SpinnerWidget::cancel_requested, this, &KeywordsPage::cancel);
-    connect(runner_, &JobRunner::finished, spinner_, &SpinnerWidget::stop);
-    connect(runner_, &JobRunner::failed, this, [this](const QString& reason) {
-        ui_->label_keywords_status->setText(reason);
-        host_->dialogs().information(this, kInformation, reason);
-    });
-    connect(host_, &AnalysisHost::cancel_requested, this, [this] {
-        if (runner_->busy())
-            cancel();
-    });
+    attach_job(this, host_, runner_, spinner_, ui_->table_keywords, ui_->label_keywords_status);
     connect(host_, &AnalysisHost::layer_ready, this, &KeywordsPage::fill_names);
     connect(host_, &AnalysisHost::corpus_changed, this, &KeywordsPage::working_state_changed);
     connect(host_, &AnalysisHost::speaker_map_changed, this, &KeywordsPage::working_state_changed);
@@ -102,12 +92,6 @@ void KeywordsPage::showEvent(QShowEvent* event) {
     if (names_stale_)
         if (const TokenLayer::Ptr layer = host_->current_layer())
             fill_names(layer);
-}
-
-void KeywordsPage::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    if (spinner_->isVisible())
-        cover(spinner_, this, ui_->table_keywords);
 }
 
 void KeywordsPage::fill_names(const TokenLayer::Ptr& layer) {
@@ -150,8 +134,6 @@ void KeywordsPage::find_keywords() {
     const int min_frequency = ui_->spin_min_frequency->value();
 
     ui_->label_keywords_status->setText(QStringLiteral("Finding keywords…"));
-    cover(spinner_, this, ui_->table_keywords);
-    spinner_->start();
     runner_->run<KeywordsOutcome>(
         [cache = host_->layer_cache(), table, map = host_->speaker_map(), target, reference,
          min_frequency](const CancelFlag* cancel) {
@@ -210,9 +192,4 @@ void KeywordsPage::download_csv() {
         return;
     }
     export_tables_as_csv(this, *host_, *export_runner_, {model->shown_table()});
-}
-
-void KeywordsPage::cancel() {
-    runner_->cancel();
-    ui_->label_keywords_status->setText(QStringLiteral("Cancelled."));
 }

@@ -32,14 +32,12 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void fill_names(const pelmora::TokenLayer::Ptr& layer);
     void working_state_changed();
     void show_outcome(KeywordsOutcome& outcome, const QString& target_summary, const QString& reference_summary);
     void show_concordance_of_row(const QModelIndex& index);
-    void cancel();
 
     std::unique_ptr<Ui::KeywordsPage> ui_;
     AnalysisHost* host_;
