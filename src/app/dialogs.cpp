@@ -1,6 +1,7 @@
 #include "app/dialogs.h"
 
 #include <QFileDialog>
+#include <QRegularExpression>
 
 namespace {
 // The window's filters end in ";;", which would show an empty entry under "Files of type".
@@ -42,5 +43,12 @@ QString QtDialogs::open_file_name(QWidget* parent, const QString& title, const Q
 }
 
 QString QtDialogs::save_file_name(QWidget* parent, const QString& title, const QString& filter) {
-    return QFileDialog::getSaveFileName(parent, title, QString(), shown_filter(filter));
+    QFileDialog dialog(parent, title, QString(), shown_filter(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // A bare name gets the ending of the first file type inside the dialog, before it checks
+    // whether the file exists, so that the question before replacing one names the file written.
+    const QRegularExpressionMatch ending = QRegularExpression(QStringLiteral("\\*\\.(\\w+)")).match(filter);
+    if (ending.hasMatch())
+        dialog.setDefaultSuffix(ending.captured(1));
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }

@@ -235,7 +235,10 @@ private:
     void set_up_shortcuts();
     void hold_panel_fonts();
     void fit_screen();
-    /** The path with ".suffix" added when the typed name has no suffix at all. */
+    /**
+     * The path with ".suffix" added when the typed name has no suffix at all (the real save
+     * dialog already adds it, asking before it replaces a file; this covers any other dialog).
+     */
     static QString with_suffix(const QString& path, const QString& suffix);
     /** Gives a page and every widget on it without a font of its own the panel's font. */
     static void give_page_font(QWidget* page, const QFont& font);

@@ -4,6 +4,7 @@
 #include "gui_support.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
@@ -496,6 +497,28 @@ void TestWindow::real_boxes_show_their_titles_icons_and_texts() {
                              QMessageBox::Yes));
     QCOMPARE(seen.title, QStringLiteral("Confirm Exit"));
     QCOMPARE(seen.default_button, QMessageBox::Yes);
+
+    // The save dialog: one entry a file type, and a bare name that gets its ending before the
+    // dialog asks whether to replace the file of that name.
+    QTemporaryDir dir;
+    QFile existing(dir.filePath(QStringLiteral("tour.csv")));
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    QStringList filters;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        filters = dialog->nameFilters();
+        dialog->setDirectory(dir.path());
+        dialog->selectFile(QStringLiteral("tour"));
+        answer_next_box(QMessageBox::Yes);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    const QString chosen = dialogs.save_file_name(&parent, QStringLiteral("Save File"),
+                                                  QStringLiteral("CSV Files (*.csv);;All Files (*)"));
+    QCOMPARE(filters, QStringList({QStringLiteral("CSV Files (*.csv)"), QStringLiteral("All Files (*)")}));
+    QCOMPARE(QFileInfo(chosen).fileName(), QStringLiteral("tour.csv"));
+    QVERIFY(seen.text.contains(QStringLiteral("tour.csv")));
 }
 
 QTEST_MAIN(TestWindow)
