@@ -1,62 +1,16 @@
 // pelmora-cli on the fixtures of tests/data, compared byte for byte.
 
 #include "../hostile_files.h"
+#include "cli_support.h"
 
-#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
-
-struct Run {
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-// A child whose files cannot grow past a limit: writes beyond it fail as on a full disk.
-class LimitedProcess : public QProcess {
-public:
-    explicit LimitedProcess(rlim_t file_size_limit) : limit_(file_size_limit) {}
-
-protected:
-    void setupChildProcess() override {
-        if (limit_ == RLIM_INFINITY)
-            return;
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{limit_, limit_};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-
-private:
-    rlim_t limit_;
-};
-
-Run run_program(const QString& program, const QStringList& arguments, rlim_t file_size_limit = RLIM_INFINITY) {
-    LimitedProcess process(file_size_limit);
-    process.setWorkingDirectory(QStringLiteral(PELMORA_TEST_DATA));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    process.setProcessEnvironment(env);
-    process.start(program, arguments);
-    Run run;
-    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.status = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
-
-Run run_cli(const QStringList& arguments, rlim_t file_size_limit = RLIM_INFINITY) {
-    return run_program(QStringLiteral(PELMORA_CLI), arguments, file_size_limit);
-}
 
 QByteArray first_line(const QByteArray& text) {
     return text.left(text.indexOf('\n'));

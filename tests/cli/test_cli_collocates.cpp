@@ -1,31 +1,10 @@
 // pelmora-cli collocates and clusters on a small transcript, compared byte for byte.
 
-#include <QProcess>
+#include "cli_support.h"
+
 #include <QtTest>
 
 namespace {
-
-struct Run {
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run run_cli(const QStringList& arguments) {
-    QProcess process;
-    process.setWorkingDirectory(QStringLiteral(PELMORA_TEST_DATA));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(PELMORA_CLI), arguments);
-    Run run;
-    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.status = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
 
 const QByteArray kCollocatesHeader = "Word,Freq,FreqL,FreqR,Freq in scope,MI,T,LL,logDice\r\n";
 

@@ -1,32 +1,11 @@
 // pelmora-cli speakers, check and concordance --sort on the fixtures of tests/data, byte for byte.
 
-#include <QProcess>
+#include "cli_support.h"
+
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
-
-struct Run {
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run run_cli(const QStringList& arguments) {
-    QProcess process;
-    process.setWorkingDirectory(QStringLiteral(PELMORA_TEST_DATA));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(PELMORA_CLI), arguments);
-    Run run;
-    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.status = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
 
 // speakers.txt: None says "hello there"; INT talks across a blank line and an annotation;
 // A_ is mapped to A. speakers_two.txt: B, then INT.
