@@ -2,6 +2,7 @@
 
 // Renderings of the token layer for the analysis tests.
 
+#include "analysis/analysis_scope.h"
 #include "analysis/result_table.h"
 #include "analysis/token_layer.h"
 #include "table_helpers.h"
@@ -11,6 +12,28 @@
 #include <QStringList>
 
 namespace test_helpers {
+
+/** Documents d1, d2, ... holding the texts. */
+inline std::vector<std::pair<QString, QString>> numbered_documents(const QStringList& texts) {
+    std::vector<std::pair<QString, QString>> docs;
+    for (int i = 0; i < texts.size(); ++i)
+        docs.emplace_back(QStringLiteral("d%1").arg(i + 1), texts[i]);
+    return docs;
+}
+
+/** The whole corpus, or only the given speakers in it. */
+inline pelmora::ResolvedScope scope_of(const pelmora::TokenLayer& layer, const QStringList& speakers) {
+    pelmora::AnalysisScope scope;
+    if (!speakers.isEmpty()) {
+        scope.filter = pelmora::SpeakerFilter::Only;
+        scope.speakers = speakers;
+    }
+    QString error;
+    const auto resolved = pelmora::resolve_scope(layer, scope, &error);
+    if (!resolved)
+        qFatal("bad scope in a test: %s", qPrintable(error));
+    return *resolved;
+}
 
 /** A token layer over documents given as (name, text), with a speaker map in its file form. */
 inline pelmora::TokenLayer::Ptr layer_of(const std::vector<std::pair<QString, QString>>& documents,

@@ -12,23 +12,6 @@ using namespace test_helpers;
 
 namespace {
 
-std::vector<std::pair<QString, QString>> documents(const QStringList& texts) {
-    std::vector<std::pair<QString, QString>> docs;
-    for (int i = 0; i < texts.size(); ++i)
-        docs.emplace_back(QStringLiteral("d%1").arg(i + 1), texts[i]);
-    return docs;
-}
-
-ResolvedScope scope_of(const TokenLayer& layer, const QStringList& speakers) {
-    AnalysisScope scope;
-    if (!speakers.isEmpty()) {
-        scope.filter = SpeakerFilter::Only;
-        scope.speakers = speakers;
-    }
-    QString error;
-    return *resolve_scope(layer, scope, &error);
-}
-
 // Rows as "cluster|N|Freq|Range" joined by "; ", in table order.
 QString rows_of(const TokenLayer::Ptr& layer, const Clusters& clusters) {
     const ResultTable table = clusters_table(layer, std::make_shared<const Clusters>(clusters));
@@ -103,7 +86,7 @@ void TestClusters::clusters() {
     QFETCH(int, min);
     QFETCH(QStringList, speakers);
     QFETCH(QString, rows);
-    const auto layer = layer_of(documents(texts));
+    const auto layer = layer_of(numbered_documents(texts));
     ClusterOptions options;
     options.shortest = lengths.section(QLatin1Char('-'), 0, 0).toInt();
     options.longest = lengths.section(QLatin1Char('-'), 1, 1).toInt();
@@ -124,7 +107,7 @@ void TestClusters::hashed_keys() {
     QStringList filler;
     for (int i = 0; i < 1100; ++i)
         filler.append(QStringLiteral("w%1").arg(i));
-    const auto layer = layer_of(documents(
+    const auto layer = layer_of(numbered_documents(
         {"[A] " + filler.join(QLatin1Char(' ')) + "\n[B] a b c d e f\n[C] a b c d e f", "[A] a b c d e f q"}));
     ClusterOptions options;
     options.shortest = 5;
@@ -194,12 +177,12 @@ void TestClusters::options() {
     options.word = word;
     options.min_frequency = min;
     QCOMPARE(check_cluster_options(options).value_or(QString()), error);
-    const auto layer = layer_of(documents({"[A] a b"}));
+    const auto layer = layer_of(numbered_documents({"[A] a b"}));
     QCOMPARE(find_clusters(*layer, scope_of(*layer, {}), options).error.value_or(QString()), error);
 }
 
 void TestClusters::cancel() {
-    const auto layer = layer_of(documents({"[A] a b a b"}));
+    const auto layer = layer_of(numbered_documents({"[A] a b a b"}));
     CancelFlag cancel{true};
     const Clusters c = find_clusters(*layer, scope_of(*layer, {}), ClusterOptions(), &cancel);
     QVERIFY(c.cancelled);

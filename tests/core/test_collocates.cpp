@@ -13,26 +13,6 @@ using namespace test_helpers;
 
 namespace {
 
-std::vector<std::pair<QString, QString>> documents(const QStringList& texts) {
-    std::vector<std::pair<QString, QString>> docs;
-    for (int i = 0; i < texts.size(); ++i)
-        docs.emplace_back(QStringLiteral("d%1").arg(i + 1), texts[i]);
-    return docs;
-}
-
-ResolvedScope scope_of(const TokenLayer& layer, const QStringList& speakers) {
-    AnalysisScope scope;
-    if (!speakers.isEmpty()) {
-        scope.filter = SpeakerFilter::Only;
-        scope.speakers = speakers;
-    }
-    QString error;
-    const auto resolved = resolve_scope(layer, scope, &error);
-    if (!resolved)
-        qFatal("bad scope in a test: %s", qPrintable(error));
-    return *resolved;
-}
-
 QByteArray csv_of(const ResultTable& table) {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -140,7 +120,7 @@ void TestCollocates::windows() {
     QFETCH(QString, counts);
     QFETCH(int, hits);
     QFETCH(int, tokens);
-    const auto layer = layer_of(documents(texts));
+    const auto layer = layer_of(numbered_documents(texts));
     CollocateOptions options;
     options.left = left;
     options.right = right;
@@ -165,7 +145,7 @@ void TestCollocates::table_and_order() {
     // of the statistics table. q and é are R1 once and occur once: E = 2·2·1/14 = 0.2857,
     // cells [[1,3],[0,10]], LL = 2(ln 3.5 + 3 ln(3/3.714) + 10 ln(10/9.286)) = 2.706. Equal LL
     // goes by word, é after every ASCII letter.
-    const auto layer = layer_of(documents({QStringLiteral("[A] p x q r s t u v p x \u00e9 w\n[B] z z")}));
+    const auto layer = layer_of(numbered_documents({QStringLiteral("[A] p x q r s t u v p x \u00e9 w\n[B] z z")}));
     CollocateOptions options;
     options.left = 1;
     options.right = 1;
@@ -207,20 +187,20 @@ void TestCollocates::options() {
     options.min_frequency = min;
     QCOMPARE(check_collocate_options(options).value_or(QString()), error);
     // The same refusal comes back from the computation, before any search.
-    const auto layer = layer_of(documents({"[A] a x b"}));
+    const auto layer = layer_of(numbered_documents({"[A] a x b"}));
     const Collocates c = find_collocates(*layer, QStringLiteral("("), scope_of(*layer, {}), options);
     if (!error.isEmpty())
         QCOMPARE(c.error.value_or(QString()), error);
 }
 
 void TestCollocates::bad_pattern_and_cancel() {
-    const auto layer = layer_of(documents({"[A] a x b a x b a x b"}));
+    const auto layer = layer_of(numbered_documents({"[A] a x b a x b a x b"}));
     const Collocates bad = find_collocates(*layer, QStringLiteral("x("), scope_of(*layer, {}), CollocateOptions());
     QVERIFY(bad.error && bad.error->startsWith(QLatin1String("The search term is not a valid pattern: ")));
 
     // The minimum (default 3), span 1,3: a fills 5 slots, b exactly 3, x 2 (in its neighbours'
     // windows), y 1; rows need O >= 3.
-    const auto mixed = layer_of(documents({"[A] a x b a x b a x b y"}));
+    const auto mixed = layer_of(numbered_documents({"[A] a x b a x b a x b y"}));
     CollocateOptions options;
     options.left = 1;
     options.right = 3;
