@@ -24,6 +24,8 @@
 #include "concordance/search_term.h"
 #include "corpus/ingestion.h"
 
+#include "bench_support.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -69,25 +71,6 @@ void operator delete(void* p, std::size_t) noexcept {
 }
 
 namespace {
-
-double seconds(const QElapsedTimer& t) {
-    return t.nsecsElapsed() / 1e9;
-}
-
-long rss_kb(const char* field) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(static_cast<int>(qstrlen(field))).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
-void report(const char* what, double s, const QString& extra = {}) {
-    std::printf("%-44s %8.3f s  %s\n", what, s, extra.toUtf8().constData());
-    std::fflush(stdout);
-}
 
 // Times f over `runs` runs and reports the median.
 template <typename F> void timed(const char* what, int runs, F f) {

@@ -25,6 +25,8 @@
 #include "wordlist/word_count.h"
 #include "wordlist/word_list_model.h"
 
+#include "bench_support.h"
+
 #include <QApplication>
 #include <QCborStreamWriter>
 #include <QComboBox>
@@ -49,25 +51,6 @@ using namespace pelmora;
 
 namespace {
 
-double seconds(const QElapsedTimer& t) {
-    return t.nsecsElapsed() / 1e9;
-}
-
-long rss_kb(const char* field) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(static_cast<int>(qstrlen(field))).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
-void report(const char* what, double s, const QString& extra = {}) {
-    std::printf("%-44s %8.3f s  %s\n", what, s, extra.toUtf8().constData());
-    std::fflush(stdout);
-}
-
 // Installs a model in a visible table and sizes its columns, as the result slots do.
 double show_model(QTableView& view, QAbstractItemModel* model) {
     QElapsedTimer t;
@@ -79,43 +62,6 @@ double show_model(QTableView& view, QAbstractItemModel* model) {
     QApplication::processEvents();
     return seconds(t);
 }
-
-// The longest wait of a 10 ms timer on the user-interface thread: how long the window froze.
-class GapWatch {
-public:
-    GapWatch() {
-        tick_.setInterval(10);
-        QObject::connect(&tick_, &QTimer::timeout, [this] {
-            const qint64 now = clock_.nsecsElapsed();
-            worst_ = std::max(worst_, now - last_);
-            last_ = now;
-        });
-    }
-    void start() {
-        clock_.start();
-        last_ = 0;
-        worst_ = 0;
-        tick_.start();
-    }
-    /** Runs the event loop until `done` holds, then a little longer; returns the seconds taken. */
-    template <typename Done> double until(Done done) {
-        while (!done())
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        const double taken = clock_.nsecsElapsed() / 1e9;
-        QElapsedTimer settle;
-        settle.start();
-        while (settle.elapsed() < 100)
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        tick_.stop();
-        return taken;
-    }
-    double worst_ms() const { return worst_ / 1e6; }
-
-private:
-    QTimer tick_;
-    QElapsedTimer clock_;
-    qint64 last_ = 0, worst_ = 0;
-};
 
 // Answers the window's dialogs without a person: the file dialog with given paths.
 class BenchDialogs : public Dialogs {
@@ -131,6 +77,15 @@ public:
     QString open_file_name(QWidget*, const QString&, const QString&) override { return {}; }
     QString save_file_name(QWidget*, const QString&, const QString&) override { return {}; }
 };
+
+// The window at its designed size with the corpus loaded, as after Add File.
+void show_corpus(Main& window, const LineTable::Ptr& table) {
+    window.resize(1390, 838);
+    window.show();
+    window.combined_files_lines = table;
+    for (int d = 0; d < table->document_count(); ++d)
+        window.listview_files_conc->addItem(table->document(d).name());
+}
 
 // One very large transcript through the real window, as a user meets it: Add File, a search of
 // a word on every line, File View of the whole transcript, then a search of a word thrice on
@@ -160,7 +115,7 @@ int big_transcript(qint64 lines) {
     window.show();
     GapWatch watch;
 
-    watch.start();
+    watch.restart();
     window.actionAdd_File->trigger();
     double s = watch.until([&] { return window.listview_files_conc->count() == 1; });
     report("big transcript: Add File", s, QStringLiteral("longest freeze %1 ms").arg(watch.worst_ms(), 0, 'f', 1));
@@ -168,7 +123,7 @@ int big_transcript(qint64 lines) {
     auto search = [&](const QString& word) {
         window.tabWidget_Concordance->setCurrentWidget(window.tab_5);
         window.lineEdit->setText(word);
-        watch.start();
+        watch.restart();
         window.btn_search_conc->click();
         const double t = watch.until(
             [&] { return window.label_n_tkn_found->text().startsWith(QStringLiteral("Token(s) found: <b>")); });
@@ -181,7 +136,7 @@ int big_transcript(qint64 lines) {
 
     window.tabWidget_Concordance->setCurrentWidget(window.tab_7);
     window.listview_files_conc->setCurrentRow(0);
-    watch.start();
+    watch.restart();
     window.btn_File_View_Show->click();
     s = watch.until([&] { return window.label_text_FileView->line_count() > 0; });
     report("big transcript: File View", s, QStringLiteral("longest freeze %1 ms").arg(watch.worst_ms(), 0, 'f', 1));
@@ -195,11 +150,7 @@ int big_transcript(qint64 lines) {
 // largest document is shown in File View before (its text must not slow what follows).
 void window_responsiveness(const LineTable::Ptr& table, bool file_view_first = false) {
     Main window;
-    window.resize(1390, 838);
-    window.show();
-    window.combined_files_lines = table;
-    for (int d = 0; d < table->document_count(); ++d)
-        window.listview_files_conc->addItem(table->document(d).name());
+    show_corpus(window, table);
     if (file_view_first) {
         int largest = 0;
         for (int d = 1; d < table->document_count(); ++d)
@@ -218,62 +169,14 @@ void window_responsiveness(const LineTable::Ptr& table, bool file_view_first = f
         window.tabWidget_Concordance->setCurrentWidget(window.tab_5);
     }
     window.lineEdit->setText(QStringLiteral("the"));
-    QElapsedTimer since;
-    qint64 worst = 0, last = 0;
-    QTimer tick;
-    tick.setInterval(10);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = since.nsecsElapsed();
-        worst = std::max(worst, now - last);
-        last = now;
-    });
-    since.start();
-    QElapsedTimer total;
-    total.start();
-    tick.start();
+    GapWatch watch;
     window.btn_search_conc->click();
-    last = since.nsecsElapsed(); // the click itself resets the page synchronously
-    worst = 0;
-    while (!window.label_n_tkn_found->text().startsWith(QStringLiteral("Token(s) found: <b>")))
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    const double shown = seconds(total);
-    // The table paints its first rows; the timer keeps measuring meanwhile.
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 100)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    tick.stop();
+    watch.forget_waits(); // the click itself resets the page synchronously
+    const double shown =
+        watch.until([&] { return window.label_n_tkn_found->text().startsWith(QStringLiteral("Token(s) found: <b>")); });
     report("window: search 'the', click to result shown", shown,
-           QStringLiteral("%1; longest wait of a 10 ms timer %2 ms")
-               .arg(window.label_time_taken->text())
-               .arg(worst / 1e6, 0, 'f', 1));
+           QStringLiteral("%1; %2").arg(window.label_time_taken->text(), watch.worst_text()));
     window.hide();
-}
-
-// The longest gap between the ticks of a 10 ms timer on the user-interface thread.
-class TimerGaps {
-public:
-    TimerGaps() {
-        tick_.setInterval(10);
-        QObject::connect(&tick_, &QTimer::timeout, [this] {
-            const qint64 now = since_.nsecsElapsed();
-            worst_ = std::max(worst_, now - last_);
-            last_ = now;
-        });
-        since_.start();
-        tick_.start();
-    }
-    double worst_ms() const { return worst_ / 1e6; }
-
-private:
-    QTimer tick_;
-    QElapsedTimer since_;
-    qint64 worst_ = 0, last_ = 0;
-};
-
-void wait_until(const std::function<bool()>& done) {
-    while (!done())
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
 }
 
 // Sorts the window's concordance of 'the' as the user does, with the sort boxes: first by R1,R2
@@ -282,29 +185,21 @@ void wait_until(const std::function<bool()>& done) {
 // wait of a 10 ms timer on the user-interface thread meanwhile (the page painting included).
 void window_sort(const LineTable::Ptr& table) {
     Main window;
-    window.resize(1390, 838);
-    window.show();
-    window.combined_files_lines = table;
-    for (int d = 0; d < table->document_count(); ++d)
-        window.listview_files_conc->addItem(table->document(d).name());
+    show_corpus(window, table);
     window.lineEdit->setText(QStringLiteral("the"));
     window.radio_equals->setChecked(true);
-    QElapsedTimer t;
-    t.start();
+    GapWatch search;
     window.btn_search_conc->click();
-    wait_until([&] { return window.label_n_tkn_found->text().startsWith(QStringLiteral("Token(s) found: <b>")); });
-    report("window: search 'the', click to result shown", seconds(t), window.label_n_tkn_found->text());
+    const double found = search.until(
+        [&] { return window.label_n_tkn_found->text().startsWith(QStringLiteral("Token(s) found: <b>")); });
+    report("window: search 'the', click to result shown", found, window.label_n_tkn_found->text());
 
     // The same timer in a window that waits for nothing: how long the machine itself keeps the
     // thread waiting (other processes, a shared core), for scale.
     {
-        TimerGaps idle;
-        QElapsedTimer wait;
-        wait.start();
-        while (wait.elapsed() < 2000)
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        report("window: idle (for scale)", 2.0,
-               QStringLiteral("longest wait of a 10 ms timer %1 ms").arg(idle.worst_ms(), 0, 'f', 1));
+        GapWatch idle;
+        run_events_for(2000);
+        report("window: idle (for scale)", 2.0, idle.worst_text());
     }
     // The same while two threads of another kind burn the cores, as a sort's threads do.
     {
@@ -316,16 +211,12 @@ void window_sort(const LineTable::Ptr& table) {
                 while (!stop)
                     x = x + 1;
             });
-        TimerGaps busy;
-        QElapsedTimer wait;
-        wait.start();
-        while (wait.elapsed() < 2000)
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        GapWatch busy;
+        run_events_for(2000);
         stop = true;
         for (auto& b : burners)
             b.join();
-        report("window: idle, two threads busy (for scale)", 2.0,
-               QStringLiteral("longest wait of a 10 ms timer %1 ms").arg(busy.worst_ms(), 0, 'f', 1));
+        report("window: idle, two threads busy (for scale)", 2.0, busy.worst_text());
     }
 
     const long rss_before = rss_kb("VmRSS:");
@@ -338,21 +229,12 @@ void window_sort(const LineTable::Ptr& table) {
                           {"window: sort by R1,R2 (layer kept)", {KwicKey::R1, KwicKey::R2}},
                           {"window: sort by L1 (layer kept)", {KwicKey::L1}}};
     for (const Step& step : steps) {
-        TimerGaps gaps;
-        t.start();
+        GapWatch gaps;
         // The choice's own work on the user-interface thread counts as waiting too.
         window.sort_bar->choose_keys(step.keys);
-        wait_until([&] { return !window.sort_runner->busy(); });
-        const double sorted = seconds(t);
         // The table paints its new first rows; the timer keeps measuring meanwhile.
-        QElapsedTimer settle;
-        settle.start();
-        while (settle.elapsed() < 200)
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        report(step.what, sorted,
-               QStringLiteral("%1; longest wait of a 10 ms timer %2 ms")
-                   .arg(window.sort_bar->status())
-                   .arg(gaps.worst_ms(), 0, 'f', 1));
+        const double sorted = gaps.until([&] { return !window.sort_runner->busy(); }, 200);
+        report(step.what, sorted, QStringLiteral("%1; %2").arg(window.sort_bar->status(), gaps.worst_text()));
     }
     const auto* model = qobject_cast<ResultsModel*>(window.table_results_concordance->model());
     const int rows = model ? model->rowCount() : 0;
@@ -484,40 +366,18 @@ int project_memory(qint64 lines) {
 
 /** Runs `step` (a click that starts a page's job), then waits for `done`; reports the time and the longest UI stall. */
 template <typename Done> void time_page_job(const char* what, const std::function<void()>& step, Done done) {
-    QElapsedTimer since;
-    qint64 worst = 0, last = 0;
-    QTimer tick;
-    tick.setInterval(10);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = since.nsecsElapsed();
-        worst = std::max(worst, now - last);
-        last = now;
-    });
-    since.start();
-    tick.start();
+    GapWatch watch;
     step();
-    last = since.nsecsElapsed(); // the click itself is not the job
-    worst = 0;
-    while (!done())
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    const double shown = seconds(since);
-    QElapsedTimer settle; // the page paints its result; the timer keeps measuring meanwhile
-    settle.start();
-    while (settle.elapsed() < 100)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    tick.stop();
-    report(what, shown, QStringLiteral("longest wait of a 10 ms timer %1 ms").arg(worst / 1e6, 0, 'f', 1));
+    watch.forget_waits(); // the click itself is not the job
+    const double shown = watch.until(done);
+    report(what, shown, watch.worst_text());
 }
 
 // The Keywords and Dispersion pages as the user meets them: token layer, keywords of one speaker
 // against the rest, the dispersion of "the" by document and the painting of its plot.
 int analysis_pages(const LineTable::Ptr& table) {
     Main window;
-    window.resize(1390, 838);
-    window.show();
-    window.combined_files_lines = table;
-    for (int d = 0; d < table->document_count(); ++d)
-        window.listview_files_conc->addItem(table->document(d).name());
+    show_corpus(window, table);
     window.analysis_host->corpus_replaced();
     window.tabWidget_Concordance->setCurrentWidget(window.analyses_tab);
     QTabWidget* pages = window.analyses_tab->pages();

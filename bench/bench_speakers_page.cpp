@@ -9,15 +9,15 @@
 #include "corpus/ingestion.h"
 #include "speakers/speakers_page.h"
 
+#include "bench_support.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTimer>
 
 #include <cstdio>
 
@@ -56,18 +56,6 @@ int main(int argc, char* argv[]) {
     auto* page = window.analyses_tab->findChild<SpeakersPage*>();
     page->findChild<QLineEdit*>(QStringLiteral("line_term"))->setText(QStringLiteral("the"));
 
-    QElapsedTimer since;
-    qint64 worst = 0, last = 0;
-    QTimer tick;
-    tick.setInterval(10);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = since.nsecsElapsed();
-        worst = std::max(worst, now - last);
-        last = now;
-    });
-    since.start();
-    tick.start();
-
     const Run runs[] = {
         {"profile (with the token layer)", 0, "btn_profile_run", "table_profile", "label_profile_status"},
         {"term by speaker 'the'", 1, "btn_term_run", "table_term", "label_term_status"},
@@ -78,24 +66,13 @@ int main(int argc, char* argv[]) {
         QApplication::processEvents();
         auto* status = page->findChild<QLabel*>(QLatin1String(run.status));
         auto* table = page->findChild<QAbstractItemView*>(QLatin1String(run.table));
-        QElapsedTimer shown;
-        shown.start();
-        last = since.nsecsElapsed();
-        worst = 0;
+        GapWatch watch;
         page->findChild<QPushButton*>(QLatin1String(run.button))->click();
-        while (status->text().startsWith(QStringLiteral("Running")))
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        const double seconds = shown.nsecsElapsed() / 1e9;
-        // The table paints its rows; the timer keeps measuring meanwhile.
-        QElapsedTimer settle;
-        settle.start();
-        while (settle.elapsed() < 100)
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        std::printf("%-34s %7.3f s  %d rows; longest wait of a 10 ms timer %.1f ms\n   %s\n", run.name, seconds,
-                    table->model()->rowCount(), worst / 1e6, qPrintable(status->text()));
+        const double shown = watch.until([&] { return !status->text().startsWith(QStringLiteral("Running")); });
+        std::printf("%-34s %7.3f s  %d rows; %s\n   %s\n", run.name, shown, table->model()->rowCount(),
+                    qPrintable(watch.worst_text()), qPrintable(status->text()));
         std::fflush(stdout);
     }
-    tick.stop();
     window.hide();
     return 0;
 }
