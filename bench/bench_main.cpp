@@ -4,6 +4,8 @@
 //        pelmora-bench --project-memory [LINES] memory of reading a project of empty lines
 //        pelmora-bench --analysis-pages DIR     the Keywords and Dispersion pages in the window
 //        pelmora-bench --sort-window DIR        the window sorting the concordance of 'the'
+//        pelmora-bench --responsiveness DIR     the window searching 'the' after File View
+//        pelmora-bench --big-transcript [LINES] one huge transcript: Add File, searches, File View
 
 #include "analyses/analyses_tab.h"
 #include "analyses/window_host.h"
