@@ -145,6 +145,7 @@ int main(int argc, char* argv[]) {
     }
 
     // The busy indicator over the results table.
+    w.tabWidget_Concordance->setCurrentWidget(w.tab_5);
     w.invoke_loader(w.concordance_loader, w.table_results_concordance);
     shoot(&w, out.filePath(QStringLiteral("busy.png")));
     w.hide_loader(w.concordance_loader);
@@ -174,6 +175,7 @@ int main(int argc, char* argv[]) {
     // The Speakers page: a profile, a term by speaker, the check and the speaker map.
     w.tabWidget_Concordance->setCurrentWidget(w.analyses_tab);
     auto* speakers = w.analyses_tab->findChild<SpeakersPage*>();
+    w.analyses_tab->pages()->setCurrentWidget(speakers);
     auto button = [speakers](const char* name) { return speakers->findChild<QPushButton*>(QLatin1String(name)); };
     auto* tabs = speakers->findChild<QTabWidget*>(QStringLiteral("tabs_speakers"));
     button("btn_profile_run")->click();
