@@ -137,6 +137,16 @@ void ResultTableModel::apply_order(std::vector<int> order) {
     if (order.size() != order_.size())
         return;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    // The selected cells and the current cell follow their rows: a choice made before a sort
+    // (the codes whose suggestions are to be used) must still name the same rows after it.
+    std::vector<int> place(order.size());
+    for (std::size_t shown = 0; shown < order.size(); ++shown)
+        place[static_cast<std::size_t>(order[shown])] = static_cast<int>(shown);
+    const QModelIndexList kept = persistentIndexList();
+    QModelIndexList moved;
+    for (const QModelIndex& i : kept)
+        moved.append(index(place[static_cast<std::size_t>(order_[static_cast<std::size_t>(i.row())])], i.column()));
     order_ = std::move(order);
+    changePersistentIndexList(kept, moved);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }

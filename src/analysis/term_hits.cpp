@@ -1,11 +1,10 @@
 #include "analysis/term_hits.h"
 
+#include "analysis/parallel.h"
 #include "concordance/engine.h"
 #include "concordance/line_filter.h"
 
 #include <QRegularExpression>
-
-#include <thread>
 
 namespace pelmora {
 
@@ -66,24 +65,17 @@ TermHits find_term_hits(const TokenLayer& layer, const QString& pattern, const R
     for (int d = 0; d < layer.document_count(); ++d)
         if (scope.has_document(d))
             docs.push_back(d);
-    const int parts = static_cast<int>(std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()),
-                                                             std::max<std::size_t>(1, docs.size())));
+    const int parts = threads_for_work(static_cast<std::int64_t>(docs.size()), 1);
     // Documents go round-robin to the threads; each keeps its hits per document, merged in order.
     std::vector<std::vector<TermHit>> per_doc(docs.size());
     std::vector<int> gave_up(docs.size(), -1);
     const LineFilter filter(pattern);
-    auto work = [&](int p) {
+    run_parts(parts, [&](int p) {
         QRegularExpression re(pattern, kOptions);
         re.optimize();
         for (std::size_t k = static_cast<std::size_t>(p); k < docs.size(); k += static_cast<std::size_t>(parts))
             gave_up[k] = scan_document(layer, docs[k], re, filter, scope, cancel, &per_doc[k]);
-    };
-    std::vector<std::thread> threads;
-    for (int p = 1; p < parts; ++p)
-        threads.emplace_back(work, p);
-    work(0);
-    for (auto& t : threads)
-        t.join();
+    });
     if (cancelled(cancel)) {
         result.cancelled = true;
         return result;

@@ -10,12 +10,19 @@ bool matches(const TokenLayer::Ptr& layer, const LineTable::Ptr& table, const Sp
 
 TokenLayer::Ptr TokenLayerCache::get(const LineTable::Ptr& table, const SpeakerMap& map, const CancelFlag* cancel) {
     std::lock_guard<std::mutex> building(build_mutex_);
-    if (TokenLayer::Ptr kept = peek(table, map))
-        return kept;
+    std::uint64_t generation;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (matches(layer_, table, map))
+            return layer_;
+        generation = generation_;
+    }
     TokenLayer::Ptr built = TokenLayer::build(table, map, cancel);
     if (built) {
         std::lock_guard<std::mutex> lock(mutex_);
-        layer_ = built;
+        // Kept only if the corpus did not change meanwhile: an old corpus must not stay in memory.
+        if (generation == generation_)
+            layer_ = built;
     }
     return built;
 }
@@ -30,6 +37,7 @@ void TokenLayerCache::clear() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         old.swap(layer_);
+        ++generation_;
     }
     // The layer may be large: it is freed here, outside the lock.
 }

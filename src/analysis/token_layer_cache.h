@@ -2,6 +2,7 @@
 
 #include "analysis/token_layer.h"
 
+#include <cstdint>
 #include <mutex>
 
 namespace pelmora {
@@ -21,9 +22,10 @@ public:
     void clear();
 
 private:
-    std::mutex build_mutex_;    // held while a layer is built, so that one build serves all
-    mutable std::mutex mutex_; // guards layer_ only, briefly: the window may look at any time
+    std::mutex build_mutex_;   // held while a layer is built, so that one build serves all
+    mutable std::mutex mutex_; // guards layer_ and generation_, briefly: the window may look at any time
     TokenLayer::Ptr layer_;
+    std::uint64_t generation_ = 0; // counts clear(): a build that began before one is not kept
 };
 
 } // namespace pelmora

@@ -1,5 +1,6 @@
 #include "concordance/engine.h"
 
+#include "analysis/parallel.h"
 #include "concordance/line_filter.h"
 
 #include "corpus/speaker_codes.h"
@@ -10,9 +11,7 @@
 #include <QSet>
 
 #include <atomic>
-#include <exception>
 #include <limits>
-#include <thread>
 
 namespace pelmora {
 
@@ -223,32 +222,15 @@ ConcordanceOutcome run_concordance(const LineTable::Ptr& table, const QString& p
     }
 
     const int rows = span_rows(spans);
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    const int parts = std::max(1, std::min(cores, rows / kRowsPerThread));
+    const int parts = threads_for_work(rows, kRowsPerThread);
     std::vector<Chunk> chunks(static_cast<std::size_t>(parts));
     const auto split = split_spans(spans, parts);
     for (int p = 0; p < parts; ++p)
         chunks[static_cast<std::size_t>(p)].spans = split[static_cast<std::size_t>(p)];
 
     Stop stop{cancel};
-    // An exception (running out of memory) reaches the caller as if there were one thread.
-    std::vector<std::exception_ptr> failures(static_cast<std::size_t>(parts));
-    auto scan = [&](int p) {
-        try {
-            Scanner(*table, pattern, scope, &chunks[static_cast<std::size_t>(p)], p, &stop).run();
-        } catch (...) {
-            failures[static_cast<std::size_t>(p)] = std::current_exception();
-        }
-    };
-    std::vector<std::thread> threads;
-    for (int p = 1; p < parts; ++p)
-        threads.emplace_back(scan, p);
-    scan(0);
-    for (auto& t : threads)
-        t.join();
-    for (const std::exception_ptr& failure : failures)
-        if (failure)
-            std::rethrow_exception(failure);
+    run_parts(parts,
+              [&](int p) { Scanner(*table, pattern, scope, &chunks[static_cast<std::size_t>(p)], p, &stop).run(); });
     if (cancelled(cancel)) {
         outcome.cancelled = true;
         outcome.seconds = timer.nsecsElapsed() / 1e9;

@@ -36,6 +36,8 @@ public:
                 failure = QStringLiteral("There is not enough memory to finish this task.");
             } catch (const std::exception& e) {
                 failure = QStringLiteral("The task failed: %1").arg(QString::fromLocal8Bit(e.what()));
+            } catch (...) {
+                failure = QStringLiteral("The task failed.");
             }
             QMetaObject::invokeMethod(
                 this,

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QStandardItemModel>
 
+#include <algorithm>
+
 void Main::invoke_loader(SpinnerWidget* loader, QWidget* target) {
     // The target's rectangle in the page's coordinates: it may sit inside a frame or scroll area.
     QWidget* page = loader->parentWidget();
@@ -25,6 +27,10 @@ void Main::stop_thread(QPointer<QThread>& thread) {
     // The thread ends once its job has returned, and deletes itself; the window does not wait.
     if (thread) {
         thread->quit();
+        // Threads that have ended and deleted themselves leave null entries: drop those.
+        retired_threads_.erase(std::remove_if(retired_threads_.begin(), retired_threads_.end(),
+                                              [](const QPointer<QThread>& t) { return t.isNull(); }),
+                               retired_threads_.end());
         retired_threads_.push_back(thread);
     }
 }
@@ -75,6 +81,9 @@ Worker* Main::start_job(QPointer<QThread>& thread_slot, QPointer<Worker>& worker
     inputs.cancel = kind.cancel;
     auto* worker = new Worker(std::move(inputs));
     worker_field = worker;
+    retired_workers_.erase(std::remove_if(retired_workers_.begin(), retired_workers_.end(),
+                                          [](const QPointer<Worker>& w) { return w.isNull(); }),
+                           retired_workers_.end());
     retired_workers_.push_back(worker);
     worker->moveToThread(thread);
     kind.running = true;

@@ -1,5 +1,6 @@
 // Search terms, pattern shapes, the concordance engine and the layout of its rows.
 
+#include "analysis/parallel.h"
 #include "concordance/engine.h"
 #include "concordance/line_filter.h"
 #include "concordance/result_rows.h"
@@ -73,6 +74,7 @@ class TestConcordance : public QObject {
     Q_OBJECT
 
 private slots:
+    void failure_on_a_helper_thread_reaches_the_caller();
     void multi_word_token_data();
     void multi_word_token();
     void check_term_data();
@@ -541,6 +543,25 @@ void TestConcordance::line_filter() {
                                              QRegularExpression::UseUnicodePropertiesOption);
     if (!may_match)
         QVERIFY(!re.match(line).hasMatch());
+}
+
+void TestConcordance::failure_on_a_helper_thread_reaches_the_caller() {
+    // Running out of memory on one part must become a failed job, not the end of the process,
+    // and only once every part has stopped.
+    std::atomic<int> ended{0};
+    bool caught = false;
+    try {
+        pelmora::run_parts(3, [&](int part) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20 * part));
+            ++ended;
+            if (part == 1)
+                throw std::bad_alloc();
+        });
+    } catch (const std::bad_alloc&) {
+        caught = true;
+    }
+    QVERIFY(caught);
+    QCOMPARE(ended.load(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestConcordance)

@@ -157,6 +157,8 @@ void TestSpeakersPage::profile_check_and_a_suggestion_into_the_map() {
     // The variant's suggestion goes into the map; the profile is computed again under it.
     s.w->tabWidget_Concordance->setCurrentWidget(s.w->analyses_tab);
     codes->selectRow(row_of(codes, QStringLiteral("Rosa")));
+    codes->sortByColumn(0, Qt::DescendingOrder); // the choice follows its row through a sort
+    QCOMPARE(codes->selectionModel()->selectedRows().value(0).data().toString(), QStringLiteral("Rosa"));
     s.click("btn_check_use");
     QVERIFY(s.w.dialogs->texts(QStringLiteral("information")).last().contains(QStringLiteral("[Rosa] \u2192 ROSA")));
     pelmora::SpeakerMap expected;
