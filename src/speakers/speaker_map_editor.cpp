@@ -99,9 +99,21 @@ void SpeakerMapEditor::working_state_changed() {
     // a suggestion) is already in the draft, and edits not applied yet stay.
     if (host_->speaker_map() != applied_)
         load();
+    refresh_codes();
+}
+
+void SpeakerMapEditor::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (host_)
+        refresh_codes();
+}
+
+void SpeakerMapEditor::refresh_codes() {
     codes_.clear();
     corpus_known_ = false;
-    if (const pelmora::TokenLayer::Ptr layer = host_->current_layer()) {
+    const pelmora::TokenLayer::Ptr layer =
+        isVisible() ? host_->current_layer() : host_->layer_cache()->peek(host_->line_table(), host_->speaker_map());
+    if (layer) {
         codes_ = layer->codes();
         corpus_known_ = layer->document_count() > 0;
     }

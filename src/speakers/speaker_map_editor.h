@@ -38,6 +38,9 @@ public:
 
     Ui::SpeakerMapEditor* ui() const { return ui_.get(); }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     /** Shows the map in effect, dropping the draft. */
     void load();
@@ -49,6 +52,8 @@ private:
     void export_csv();
     void apply();
     void working_state_changed();
+    /** The corpus's codes for the notes; the layer is built only while the editor is seen. */
+    void refresh_codes();
     void update_notes();
     void show_box(const QString& text);
 

@@ -1,5 +1,6 @@
 #include "speakers/speakers_page.h"
 
+#include "analyses/page_support.h"
 #include "analyses/result_table_model.h"
 #include "analyses/table_export.h"
 #include "analysis/speaker_profile.h"
@@ -35,10 +36,6 @@ qint64 column_sum(const ResultTable& table, const QString& caption) {
         for (int r = 0; r < table.rows; ++r)
             sum += static_cast<qint64>(table.value(r, column));
     return sum;
-}
-
-QString grouped(qint64 n) {
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(n);
 }
 
 QString rows_and_time(int rows, double seconds) {
@@ -93,7 +90,7 @@ SpeakersPage::SpeakersPage(AnalysisHost* host, QWidget* parent)
         ui_->scope_picker->setVisible(tab == ui_->tab_profile || tab == ui_->tab_term);
     });
 
-    connect(host, &AnalysisHost::layer_ready, this, &SpeakersPage::fill_names);
+    follow_scope_names(this, host, ui_->scope_picker);
     connect(host, &AnalysisHost::corpus_changed, this, &SpeakersPage::corpus_changed);
     connect(host, &AnalysisHost::speaker_map_changed, this, &SpeakersPage::speaker_map_changed);
     connect(host, &AnalysisHost::cancel_requested, this, &SpeakersPage::cancel_all);
@@ -135,16 +132,6 @@ bool SpeakersPage::no_documents(const TableJob& job) {
     return true;
 }
 
-void SpeakersPage::fill_names(const TokenLayer::Ptr& layer) {
-    if (!layer)
-        return; // it comes with layer_ready once built
-    QStringList documents;
-    for (int d = 0; d < layer->document_count(); ++d)
-        documents.append(layer->table()->document(d).name());
-    // The null speaker cannot be named in a scope: it is no speaker tag's name.
-    ui_->scope_picker->set_names(documents, layer->speaker_names().mid(1));
-}
-
 void SpeakersPage::corpus_changed() {
     cancel_all();
     profile_request_.reset();
@@ -156,11 +143,9 @@ void SpeakersPage::corpus_changed() {
         view->result_model()->clear();
     for (QLabel* status : {ui_->label_profile_status, ui_->label_term_status, ui_->label_check_status})
         status->setText(QStringLiteral("The documents changed: press Run for new figures."));
-    fill_names(host_->current_layer());
 }
 
 void SpeakersPage::speaker_map_changed() {
-    fill_names(host_->current_layer());
     // Shown results were computed under the old map: they are computed again under the new one.
     if (profile_request_)
         start_profile(true);

@@ -54,7 +54,6 @@ private:
     void begin(const TableJob& job, QRect cover);
     void fail(const TableJob& job, const QString& message, bool quiet);
     bool no_documents(const TableJob& job);
-    void fill_names(const pelmora::TokenLayer::Ptr& layer);
     void corpus_changed();
     void speaker_map_changed();
     void cancel_all();

@@ -5,6 +5,7 @@
 #include "analyses/analyses_tab.h"
 #include "analyses/result_table_model.h"
 #include "analyses/result_table_view.h"
+#include "analyses/window_host.h"
 #include "jobs/spinner_widget.h"
 #include "speakers/speaker_map_editor.h"
 #include "speakers/speakers_page.h"
@@ -93,6 +94,7 @@ private slots:
     void term_by_speaker_data();
     void term_by_speaker();
     void speaker_map_import_and_apply();
+    void unseen_pages_build_no_token_layer();
 };
 
 void TestSpeakersPage::profile_check_and_a_suggestion_into_the_map() {
@@ -272,6 +274,18 @@ void TestSpeakersPage::speaker_map_import_and_apply() {
     s.click("btn_map_export");
     QCOMPARE(read_file(out), s.w->speaker_map.to_csv());
     QVERIFY(s.w.dialogs->unexpected.isEmpty());
+}
+
+void TestSpeakersPage::unseen_pages_build_no_token_layer() {
+    // Loading transcripts costs nothing for the analyses until one of their pages is shown.
+    Window w;
+    w->show();
+    w.paste(QStringLiteral("one"), QStringLiteral("[INT] so tell me\n[ROSA] well"));
+    QTest::qWait(300);
+    AnalysisHost* host = w->analysis_host;
+    QVERIFY(!host->layer_cache()->peek(host->line_table(), host->speaker_map()));
+    w->tabWidget_Concordance->setCurrentWidget(w->analyses_tab);
+    QTRY_VERIFY(host->layer_cache()->peek(host->line_table(), host->speaker_map()));
 }
 
 QTEST_MAIN(TestSpeakersPage)
