@@ -2,16 +2,25 @@
 
 #include "analysis/result_table.h"
 
+#include <QString>
+
+#include <functional>
 #include <vector>
 
 class AnalysisHost;
-class JobRunner;
 class QWidget;
 
+/** What the information box says after a write, as the window's other exports say it. */
+QString export_message(bool written);
+
 /**
- * The download of an analysis page: asks for a CSV file through the window's dialogs, writes the
- * tables there off the user-interface thread (atomically) and says how it went, as the window's
- * other exports do.
+ * Runs `write` off the user-interface thread, then says how it went in the information box.
+ * Every write started runs to its end and reports: a second download does not silence the first.
  */
-void export_tables_as_csv(QWidget* page, AnalysisHost& host, JobRunner& runner,
-                          std::vector<pelmora::ResultTable> tables);
+void write_and_report(QWidget* page, AnalysisHost& host, std::function<bool()> write);
+
+/**
+ * The download of an analysis page: asks for a CSV file through the window's dialogs, then
+ * writes the tables there (atomically) with write_and_report().
+ */
+void export_tables_as_csv(QWidget* page, AnalysisHost& host, std::vector<pelmora::ResultTable> tables);

@@ -1,6 +1,6 @@
 #include "analysis/result_table.h"
 
-#include <QSaveFile>
+#include "export/csv.h"
 
 #include <clocale>
 #include <cstdio>
@@ -42,17 +42,7 @@ bool write_tables(const std::vector<ResultTable>& tables, QIODevice* out) {
 }
 
 bool export_tables(const std::vector<ResultTable>& tables, const QString& path) {
-    if (path.isEmpty())
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // commit() misses a failed write of the last buffered bytes (a full disk), so flush first.
-    if (!write_tables(tables, &file) || !file.flush()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return write_file_atomically(path, [&](QIODevice* out) { return write_tables(tables, out); });
 }
 
 } // namespace pelmora

@@ -45,10 +45,13 @@ QString QtDialogs::open_file_name(QWidget* parent, const QString& title, const Q
 QString QtDialogs::save_file_name(QWidget* parent, const QString& title, const QString& filter) {
     QFileDialog dialog(parent, title, QString(), shown_filter(filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    // A bare name gets the ending of the first file type inside the dialog, before it checks
+    // A bare name gets the ending of the chosen file type inside the dialog, before it checks
     // whether the file exists, so that the question before replacing one names the file written.
-    const QRegularExpressionMatch ending = QRegularExpression(QStringLiteral("\\*\\.(\\w+)")).match(filter);
-    if (ending.hasMatch())
-        dialog.setDefaultSuffix(ending.captured(1));
+    const auto ending = [](const QString& type) {
+        return QRegularExpression(QStringLiteral("\\*\\.(\\w+)")).match(type).captured(1);
+    };
+    dialog.setDefaultSuffix(ending(filter));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog, ending](const QString& type) { dialog.setDefaultSuffix(ending(type)); });
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }

@@ -30,8 +30,7 @@ struct ClustersPage::Run {
 };
 
 ClustersPage::ClustersPage(AnalysisHost* host, QWidget* parent)
-    : QWidget(parent), host_(host), ui_(new Ui::ClustersPage), runner_(new JobRunner(this)),
-      exporter_(new JobRunner(this)) {
+    : QWidget(parent), host_(host), ui_(new Ui::ClustersPage), runner_(new JobRunner(this)) {
     ui_->setupUi(this);
     // Last child, so that it lies above the table it covers.
     spinner_ = new SpinnerWidget(this);
@@ -123,7 +122,7 @@ void ClustersPage::clear_result() {
 }
 
 void ClustersPage::export_csv() {
-    export_tables_as_csv(this, *host_, *exporter_, {ui_->table_clusters->result_model()->shown_table()});
+    export_tables_as_csv(this, *host_, {ui_->table_clusters->result_model()->shown_table()});
 }
 
 void ClustersPage::show_in_concordance(int table_row) {

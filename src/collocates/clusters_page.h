@@ -40,7 +40,6 @@ private:
     AnalysisHost* host_;
     std::unique_ptr<Ui::ClustersPage> ui_;
     JobRunner* runner_;
-    JobRunner* exporter_;
     SpinnerWidget* spinner_;
     pelmora::TokenLayer::Ptr shown_layer_;
     std::shared_ptr<const pelmora::Clusters> shown_;

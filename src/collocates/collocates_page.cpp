@@ -30,8 +30,7 @@ struct CollocatesPage::Run {
 };
 
 CollocatesPage::CollocatesPage(AnalysisHost* host, QWidget* parent)
-    : QWidget(parent), host_(host), ui_(new Ui::CollocatesPage), runner_(new JobRunner(this)),
-      exporter_(new JobRunner(this)) {
+    : QWidget(parent), host_(host), ui_(new Ui::CollocatesPage), runner_(new JobRunner(this)) {
     ui_->setupUi(this);
     // Last child, so that it lies above the table it covers.
     spinner_ = new SpinnerWidget(this);
@@ -150,7 +149,7 @@ void CollocatesPage::use_word_mode(WordMode mode) {
 }
 
 void CollocatesPage::export_csv() {
-    export_tables_as_csv(this, *host_, *exporter_, {ui_->table_collocates->result_model()->shown_table()});
+    export_tables_as_csv(this, *host_, {ui_->table_collocates->result_model()->shown_table()});
 }
 
 void CollocatesPage::show_in_concordance(int table_row) {

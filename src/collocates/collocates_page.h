@@ -42,7 +42,6 @@ private:
     AnalysisHost* host_;
     std::unique_ptr<Ui::CollocatesPage> ui_;
     JobRunner* runner_;
-    JobRunner* exporter_;
     SpinnerWidget* spinner_;
     std::shared_ptr<const pelmora::Collocates> shown_;
     /** The term of the shown table as the Concordance page should search it. */

@@ -115,18 +115,23 @@ bool write_snapshot(const TableSnapshot& snapshot, QIODevice* out, ExportChoice 
     return true;
 }
 
-bool export_csv(const TableSnapshot& snapshot, const QString& path, ExportChoice choice) {
+bool write_file_atomically(const QString& path, const std::function<bool(QIODevice*)>& write) {
     if (path.isEmpty())
         return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     // commit() misses a failed write of the last buffered bytes (a full disk), so flush first.
-    if (!snapshot.has_model || !write_snapshot(snapshot, &file, choice) || !file.flush()) {
+    if (!write(&file) || !file.flush()) {
         file.cancelWriting();
         return false;
     }
     return file.commit();
+}
+
+bool export_csv(const TableSnapshot& snapshot, const QString& path, ExportChoice choice) {
+    return snapshot.has_model &&
+           write_file_atomically(path, [&](QIODevice* out) { return write_snapshot(snapshot, out, choice); });
 }
 
 } // namespace pelmora

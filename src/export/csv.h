@@ -49,6 +49,12 @@ struct ExportChoice {
 };
 
 /**
+ * Writes a file whole or not at all: `write` fills it, and on any failure (a path that cannot be
+ * written, a full disk, `write` returning false) an existing file there is left as it was.
+ */
+bool write_file_atomically(const QString& path, const std::function<bool(QIODevice*)>& write);
+
+/**
  * Writes the snapshot as CSV to `path`, atomically: on any failure (no model, a path that
  * cannot be written) an existing file there is left as it was. Returns true on success.
  */

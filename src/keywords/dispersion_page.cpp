@@ -15,7 +15,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -74,10 +73,8 @@ bool write_plot_file(const TokenLayer::Ptr& layer, const std::shared_ptr<const D
     picture.open(QIODevice::WriteOnly);
     if (!write_plot(plot, format, &picture))
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(picture.data()) != picture.data().size())
-        return false;
-    return file.commit();
+    return write_file_atomically(path,
+                                 [&](QIODevice* out) { return out->write(picture.data()) == picture.data().size(); });
 }
 
 QString shown_figure(const QString& text) {
@@ -87,8 +84,7 @@ QString shown_figure(const QString& text) {
 } // namespace
 
 DispersionPage::DispersionPage(AnalysisHost* host, QWidget* parent)
-    : QWidget(parent), ui_(new Ui::DispersionPage), host_(host), runner_(new JobRunner(this)),
-      export_runner_(new JobRunner(this)), plot_runner_(new JobRunner(this)) {
+    : QWidget(parent), ui_(new Ui::DispersionPage), host_(host), runner_(new JobRunner(this)) {
     ui_->setupUi(this);
     // The plot gets the larger share: it shows the same rows and where the hits lie.
     ui_->splitter_results->setSizes({2, 3});
@@ -260,7 +256,7 @@ void DispersionPage::download_csv() {
         figures.value = [order, value = figures_.value](int row, int column) {
             return value((*order)[static_cast<std::size_t>(row)], column);
         };
-    export_tables_as_csv(this, *host_, *export_runner_, {figures, dispersion_tables(layer_, dispersion_)[1]});
+    export_tables_as_csv(this, *host_, {figures, dispersion_tables(layer_, dispersion_)[1]});
 }
 
 void DispersionPage::save_plot() {
@@ -280,15 +276,7 @@ void DispersionPage::save_plot() {
                                      QStringLiteral("Please save the plot as a .png or .svg file."));
         return;
     }
-    QPointer<QWidget> shown(this);
-    AnalysisHost* host = host_;
-    plot_runner_->run<bool>([layer = layer_, dispersion = dispersion_, term = term_, format = *format, path](
-                                const CancelFlag*) { return write_plot_file(layer, dispersion, term, format, path); },
-                            [shown, host](bool& written) {
-                                host->dialogs().information(
-                                    shown, kInformation,
-                                    written ? QStringLiteral("The data was exported successfully.")
-                                            : QStringLiteral("Permission denied: Please ensure that no similar file is "
-                                                             "currently open and try again."));
-                            });
+    write_and_report(this, *host_, [layer = layer_, dispersion = dispersion_, term = term_, format = *format, path] {
+        return write_plot_file(layer, dispersion, term, format, path);
+    });
 }

@@ -46,8 +46,6 @@ private:
     std::unique_ptr<Ui::DispersionPage> ui_;
     AnalysisHost* host_;
     JobRunner* runner_;
-    JobRunner* export_runner_;
-    JobRunner* plot_runner_;
     SpinnerWidget* spinner_;
     bool names_stale_ = true;
     // What the plot shows, kept to draw it again for a file.

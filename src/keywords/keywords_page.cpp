@@ -63,8 +63,7 @@ KeywordsOutcome compute_keywords(const std::shared_ptr<TokenLayerCache>& cache, 
 } // namespace
 
 KeywordsPage::KeywordsPage(AnalysisHost* host, QWidget* parent)
-    : QWidget(parent), ui_(new Ui::KeywordsPage), host_(host), runner_(new JobRunner(this)),
-      export_runner_(new JobRunner(this)) {
+    : QWidget(parent), ui_(new Ui::KeywordsPage), host_(host), runner_(new JobRunner(this)) {
     ui_->setupUi(this);
     // Made last, so that it lies over the table.
     spinner_ = new SpinnerWidget(this);
@@ -191,5 +190,5 @@ void KeywordsPage::download_csv() {
                                      QStringLiteral("There is no table to download yet: press FIND KEYWORDS first."));
         return;
     }
-    export_tables_as_csv(this, *host_, *export_runner_, {model->shown_table()});
+    export_tables_as_csv(this, *host_, {model->shown_table()});
 }

@@ -42,7 +42,6 @@ private:
     std::unique_ptr<Ui::KeywordsPage> ui_;
     AnalysisHost* host_;
     JobRunner* runner_;
-    JobRunner* export_runner_;
     SpinnerWidget* spinner_;
     bool names_stale_ = true;
 };

@@ -1,13 +1,14 @@
 #include "speakers/speaker_map_editor.h"
 
 #include "analyses/analysis_host.h"
+#include "analyses/table_export.h"
 #include "app/dialogs.h"
+#include "export/csv.h"
 
 #include "ui_speaker_map_editor.h"
 
 #include <QFile>
 #include <QHeaderView>
-#include <QSaveFile>
 #include <QStyledItemDelegate>
 
 using pelmora::SpeakerMap;
@@ -266,11 +267,9 @@ void SpeakerMapEditor::export_csv() {
                                                          QStringLiteral("CSV Files (*.csv);;All Files (*)"));
     if (path.isEmpty())
         return;
-    QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(map->to_csv()) >= 0 && file.commit();
-    show_box(written ? QStringLiteral("The data was exported successfully.")
-                     : QStringLiteral("Permission denied: Please ensure that no similar file is currently open and "
-                                      "try again."));
+    const QByteArray csv = map->to_csv();
+    show_box(export_message(
+        pelmora::write_file_atomically(path, [&](QIODevice* out) { return out->write(csv) == csv.size(); })));
 }
 
 void SpeakerMapEditor::apply() {

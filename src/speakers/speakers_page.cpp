@@ -47,7 +47,7 @@ QString rows_and_time(int rows, double seconds) {
 } // namespace
 
 SpeakersPage::SpeakersPage(AnalysisHost* host, QWidget* parent)
-    : QWidget(parent), ui_(new Ui::SpeakersPage), host_(host), export_runner_(new JobRunner(this)) {
+    : QWidget(parent), ui_(new Ui::SpeakersPage), host_(host) {
     ui_->setupUi(this);
     ui_->map_editor->attach(host);
     ui_->tabs_speakers->tabBar()->setExpanding(false);
@@ -169,7 +169,7 @@ void SpeakersPage::export_shown(const std::vector<ResultTable>& tables) {
                                      QStringLiteral("There is nothing to export yet: run the analysis first."));
         return;
     }
-    export_tables_as_csv(this, *host_, *export_runner_, tables);
+    export_tables_as_csv(this, *host_, tables);
 }
 
 void SpeakersPage::run_profile() {

@@ -75,7 +75,6 @@ private:
     TableJob profile_job_;
     TableJob term_job_;
     TableJob check_job_;
-    JobRunner* export_runner_;
     // What the tables show (or are being computed for), so that a new speaker map can run them again.
     std::optional<ProfileRequest> profile_request_;
     std::optional<TermRequest> term_request_;

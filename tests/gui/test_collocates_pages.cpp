@@ -132,12 +132,17 @@ void TestCollocatesPages::collocates_end_to_end() {
     QVERIFY2(QApplication::clipboard()->text().startsWith(QStringLiteral("don\t2\t1\t1\t1\t")),
              qPrintable(QApplication::clipboard()->text()));
 
+    // Two downloads in a row: each is written and each reports.
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("collocates.csv"));
+    w.dialogs->files.enqueue(dir.filePath(QStringLiteral("first.csv")));
+    part<QPushButton>(page, "btn_colloc_export")->click();
     w.dialogs->files.enqueue(path);
     part<QPushButton>(page, "btn_colloc_export")->click();
     QTRY_COMPARE(w.dialogs->texts(QStringLiteral("information")),
-                 QStringList{QStringLiteral("The data was exported successfully.")});
+                 QStringList({QStringLiteral("The data was exported successfully."),
+                              QStringLiteral("The data was exported successfully.")}));
+    QCOMPARE(read_lines(dir.filePath(QStringLiteral("first.csv"))).size(), 8);
     const QStringList lines = read_lines(path);
     QCOMPARE(lines.size(), 8);
     QCOMPARE(lines[0], QStringLiteral("Word,Freq,FreqL,FreqR,Freq in scope,MI,T,LL,logDice"));

@@ -4,6 +4,7 @@
 #include "gui_support.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -519,6 +520,20 @@ void TestWindow::real_boxes_show_their_titles_icons_and_texts() {
     QCOMPARE(filters, QStringList({QStringLiteral("CSV Files (*.csv)"), QStringLiteral("All Files (*)")}));
     QCOMPARE(QFileInfo(chosen).fileName(), QStringLiteral("tour.csv"));
     QVERIFY(seen.text.contains(QStringLiteral("tour.csv")));
+
+    // The ending follows the file type chosen in the dialog.
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        dialog->setDirectory(dir.path());
+        QTest::keyClick(dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")), Qt::Key_Down);
+        dialog->selectFile(QStringLiteral("plot"));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    QCOMPARE(QFileInfo(dialogs.save_file_name(&parent, QStringLiteral("Save Plot"),
+                                              QStringLiteral("PNG Images (*.png);;SVG Images (*.svg)")))
+                 .fileName(),
+             QStringLiteral("plot.svg"));
 }
 
 QTEST_MAIN(TestWindow)
