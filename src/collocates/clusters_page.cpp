@@ -13,12 +13,6 @@
 
 using namespace pelmora;
 
-namespace {
-
-const QString kNoFiles = QStringLiteral("You have not uploaded any file yet, please upload files to search in.");
-
-} // namespace
-
 /** What a job hands back: the layer the clusters' form ids belong to, and the rows as a table. */
 struct ClustersPage::Run {
     TokenLayer::Ptr layer;
@@ -54,7 +48,7 @@ ClustersPage::~ClustersPage() = default;
 void ClustersPage::find() {
     const LineTable::Ptr table = host_->line_table();
     if (table->document_count() == 0) {
-        host_->dialogs().information(this, QStringLiteral("Information Box"), kNoFiles);
+        host_->dialogs().information(this, QStringLiteral("Information Box"), no_documents_message());
         return;
     }
     ClusterOptions options;

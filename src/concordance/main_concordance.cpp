@@ -1,4 +1,5 @@
 #include "analyses/analysis_host.h"
+#include "analyses/page_support.h"
 #include "analyses/window_host.h"
 #include "app/main_window.h"
 #include "concordance/key_word_delegate.h"
@@ -22,8 +23,6 @@
 #endif
 
 namespace {
-
-const QString kNoFiles = QStringLiteral("You have not uploaded any file yet, please upload files to search in.");
 
 QString radio_style(const QString& text_colour) {
     return QStringLiteral("QRadioButton { color: %1; }\n"
@@ -110,7 +109,7 @@ void Main::onClicked_multi() {
 bool Main::no_files_uploaded() {
     if (listview_files_conc->count() > 0)
         return false;
-    display_info_box(kNoFiles);
+    display_info_box(no_documents_message());
     return true;
 }
 

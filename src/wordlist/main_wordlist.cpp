@@ -1,4 +1,6 @@
 #include "app/main_window.h"
+
+#include "analyses/page_support.h"
 #include "corpus/merge_label.h"
 #include "jobs/spinner_widget.h"
 
@@ -6,7 +8,7 @@
 
 void Main::word_list() {
     if (listview_files_conc->count() == 0) {
-        display_info_box(QStringLiteral("You have not uploaded any file yet, please upload files to search in."));
+        display_info_box(no_documents_message());
         return;
     }
     install_model(tableWidget_word_list, nullptr);
@@ -94,7 +96,7 @@ void Main::update_word_list(int distinct, int total, const QStringList& words, Q
 
 void Main::search_word_list() {
     if (listview_files_conc->count() == 0) {
-        display_info_box(QStringLiteral("You have not uploaded any file yet, please upload files to search in."));
+        display_info_box(no_documents_message());
         return;
     }
     reset_conc_screen();
@@ -120,7 +122,7 @@ void Main::clear_wordlist() {
 
 void Main::file_view() {
     if (listview_files_conc->count() == 0) {
-        display_info_box(QStringLiteral("You have not uploaded any file yet, please upload files to search in."));
+        display_info_box(no_documents_message());
         return;
     }
     const QListWidgetItem* item = listview_files_conc->currentItem();
