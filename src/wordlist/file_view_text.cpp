@@ -82,11 +82,15 @@ FileViewText::~FileViewText() {
     indexer_.waitForDone();
 }
 
-FileViewText::LineIndex FileViewText::index_lines(const QString& text, int limit) {
+FileViewText::LineIndex FileViewText::index_lines(const QString& text, int limit, const std::function<bool()>& stale) {
     LineIndex index;
     index.segment_first.assign(1, 0);
     int from = 0;
     while (!text.isEmpty()) {
+        if (stale && (index.line_start.size() & 0xFFFF) == 0 && stale()) {
+            index.complete = false;
+            break;
+        }
         index.line_start.push_back(from);
         const int end = static_cast<int>(text.indexOf(QLatin1Char('\n'), from));
         const int line_end = end < 0 ? text.size() : end;
@@ -113,7 +117,9 @@ void FileViewText::setPlainText(const QString& text) {
     pending_line_ = -1;
     if (!index_.complete)
         indexer_.start([this, text, generation] {
-            auto full = std::make_shared<LineIndex>(index_lines(text, std::numeric_limits<int>::max()));
+            // Another text shown, or the view closing, makes this index useless: stop early.
+            auto full = std::make_shared<LineIndex>(index_lines(
+                text, std::numeric_limits<int>::max(), [this, generation] { return generation != index_generation_; }));
             QMetaObject::invokeMethod(
                 this,
                 [this, full, generation] {

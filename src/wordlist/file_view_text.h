@@ -5,6 +5,8 @@
 #include <QTextLayout>
 #include <QThreadPool>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -70,7 +72,8 @@ private:
         bool complete = true;
     };
     /** The lines of the text that start before `limit` (all of them when it is past the end). */
-    static LineIndex index_lines(const QString& text, int limit);
+    /** The lines up to `limit`; stops early (incomplete) once `stale` says the text is gone. */
+    static LineIndex index_lines(const QString& text, int limit, const std::function<bool()>& stale = {});
 
     struct Shown {
         int segment;
@@ -94,8 +97,8 @@ private:
 
     QString text_;
     LineIndex index_;
-    int index_generation_ = 0;
-    int pending_line_ = -1; // a line to show once every line is found
+    std::atomic<int> index_generation_{0}; // read by the indexing thread to stop early
+    int pending_line_ = -1;                // a line to show once every line is found
     QThreadPool indexer_;
     int marked_line_ = -1;
     int anchor_ = -1, position_ = -1;  // the selection, as text offsets
