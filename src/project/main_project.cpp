@@ -98,7 +98,8 @@ void Main::open_project(const QString& path) {
     combined_files_lines = record.combined_files_lines ? record.combined_files_lines : pelmora::LineTable::empty();
     speaker_map = record.speaker_map;
     QString unknown_keys;
-    // The restored concordance comes back sorted, and the sort boxes show its keys.
+    // The restored concordance comes back sorted, and the sort boxes show its keys; a key this
+    // version does not know (a project from a later one) leaves the corpus order.
     set_concordance_sort(pelmora::parse_kwic_keys(record.kwic_sort.join(QLatin1Char(',')), &unknown_keys)
                              .value_or(std::vector<pelmora::KwicKey>()));
     analysis_host->corpus_replaced();
