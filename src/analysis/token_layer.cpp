@@ -10,15 +10,6 @@ namespace pelmora {
 
 namespace {
 
-struct AsciiWordChars {
-    bool table[128];
-    constexpr AsciiWordChars() : table() {
-        for (int c = 0; c < 128; ++c)
-            table[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-    }
-};
-constexpr AsciiWordChars kAscii;
-
 // The code point at i and its width in UTF-16 units (a lone surrogate stands for itself).
 inline char32_t code_point(const QChar* d, int i, int n, int* width) {
     if (d[i].isHighSurrogate() && i + 1 < n && d[i + 1].isLowSurrogate()) {
@@ -33,7 +24,7 @@ inline bool word_char_at(const QChar* d, int i, int n, int* width) {
     const ushort u = d[i].unicode();
     if (u < 0x80) {
         *width = 1;
-        return kAscii.table[u];
+        return kAsciiWordChars.table[u];
     }
     return is_word_char(code_point(d, i, n, width));
 }
@@ -301,7 +292,7 @@ private:
                 int w = 1;
                 while (k < to) {
                     const ushort u = c[k].unicode();
-                    if (u < 0x80 && !kAscii.table[u]) {
+                    if (u < 0x80 && !kAsciiWordChars.table[u]) {
                         ++k;
                         continue;
                     }
@@ -311,7 +302,7 @@ private:
                     int length = 0;
                     while (k < to) {
                         const ushort a = c[k].unicode();
-                        if (a >= 0x80 || !kAscii.table[a])
+                        if (a >= 0x80 || !kAsciiWordChars.table[a])
                             break;
                         const ushort low = static_cast<ushort>(static_cast<unsigned>(a - 'A') < 26u ? a + 32 : a);
                         if (length < kRunBuffer)

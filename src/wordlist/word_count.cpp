@@ -238,16 +238,6 @@ private:
     std::vector<Entry> entries_;
 };
 
-// Word characters among the ASCII code points, looked up without a call.
-struct AsciiWordChars {
-    bool table[128];
-    constexpr AsciiWordChars() : table() {
-        for (int c = 0; c < 128; ++c)
-            table[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-    }
-};
-constexpr AsciiWordChars kAscii;
-
 void count_line(QStringRef line, WordCounter& counter, QString& buffer) {
     const QChar* d = line.constData();
     const int n = line.size();
@@ -266,10 +256,10 @@ void count_line(QStringRef line, WordCounter& counter, QString& buffer) {
         }
         int i = 0;
         while (i < n) {
-            while (i < n && !kAscii.table[b[i].unicode()])
+            while (i < n && !kAsciiWordChars.table[b[i].unicode()])
                 ++i;
             const int start = i;
-            while (i < n && kAscii.table[b[i].unicode()])
+            while (i < n && kAsciiWordChars.table[b[i].unicode()])
                 ++i;
             if (i > start)
                 counter.add(QStringView(b + start, i - start));
