@@ -36,4 +36,15 @@ std::optional<ResolvedScope> resolve_scope(const TokenLayer& layer, const Analys
     return resolved;
 }
 
+std::optional<LayerInScope> layer_in_scope(TokenLayerCache& cache, const LineTable::Ptr& table, const SpeakerMap& map,
+                                           const AnalysisScope& scope, const CancelFlag* cancel, QString* error) {
+    TokenLayer::Ptr layer = cache.get(table, map, cancel);
+    if (!layer)
+        return std::nullopt;
+    std::optional<ResolvedScope> resolved = resolve_scope(*layer, scope, error);
+    if (!resolved)
+        return std::nullopt;
+    return LayerInScope{std::move(layer), std::move(*resolved)};
+}
+
 } // namespace pelmora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/token_layer.h"
+#include "analysis/token_layer_cache.h"
 
 #include <QString>
 #include <QStringList>
@@ -37,6 +38,19 @@ struct ResolvedScope {
  * On an unknown name returns nullopt and says which in *error.
  */
 std::optional<ResolvedScope> resolve_scope(const TokenLayer& layer, const AnalysisScope& scope, QString* error);
+
+/** What every analysis of the window starts from: the corpus's token layer and a scope in it. */
+struct LayerInScope {
+    TokenLayer::Ptr layer;
+    ResolvedScope scope;
+};
+
+/**
+ * The cached layer of the table and map (built if need be) with `scope` resolved in it. Nullopt
+ * when cancelled (*error untouched) or when the scope names what the corpus lacks (*error says so).
+ */
+std::optional<LayerInScope> layer_in_scope(TokenLayerCache& cache, const LineTable::Ptr& table, const SpeakerMap& map,
+                                           const AnalysisScope& scope, const CancelFlag* cancel, QString* error);
 
 /** Calls f(document, first, last, speaker) for each turn in scope, in corpus order. */
 template <typename F> void for_each_turn_in_scope(const TokenLayer& layer, const ResolvedScope& scope, F f) {

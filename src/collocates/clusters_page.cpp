@@ -70,16 +70,15 @@ void ClustersPage::find() {
             timer.start();
             Run run;
             run.scope = summary;
-            run.layer = cache->get(table, map, cancel);
-            if (!run.layer)
-                return run; // cancelled: the result is never shown
             QString error;
-            const std::optional<ResolvedScope> resolved = resolve_scope(*run.layer, scope, &error);
-            if (!resolved) {
-                run.error = error;
-                return run;
+            const auto in = layer_in_scope(*cache, table, map, scope, cancel, &error);
+            if (!in) {
+                if (!error.isEmpty())
+                    run.error = error;
+                return run; // cancelled: the result is never shown
             }
-            auto clusters = std::make_shared<const Clusters>(find_clusters(*run.layer, *resolved, options, cancel));
+            run.layer = in->layer;
+            auto clusters = std::make_shared<const Clusters>(find_clusters(*run.layer, in->scope, options, cancel));
             run.error = clusters->error;
             run.table = clusters_table(run.layer, clusters);
             run.clusters = std::move(clusters);

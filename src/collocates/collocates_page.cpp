@@ -93,17 +93,16 @@ void CollocatesPage::find() {
             timer.start();
             Run run;
             run.scope = summary;
-            run.layer = cache->get(table, map, cancel);
-            if (!run.layer)
-                return run; // cancelled: the result is never shown
             QString error;
-            const std::optional<ResolvedScope> resolved = resolve_scope(*run.layer, scope, &error);
-            if (!resolved) {
-                run.error = error;
-                return run;
+            const auto in = layer_in_scope(*cache, table, map, scope, cancel, &error);
+            if (!in) {
+                if (!error.isEmpty())
+                    run.error = error;
+                return run; // cancelled: the result is never shown
             }
+            run.layer = in->layer;
             auto collocates =
-                std::make_shared<const Collocates>(find_collocates(*run.layer, pattern, *resolved, options, cancel));
+                std::make_shared<const Collocates>(find_collocates(*run.layer, pattern, in->scope, options, cancel));
             run.error = collocates->error;
             run.table = collocates_table(run.layer, collocates);
             run.collocates = std::move(collocates);

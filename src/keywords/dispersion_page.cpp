@@ -43,13 +43,11 @@ DispersionOutcome compute_dispersion(const std::shared_ptr<TokenLayerCache>& cac
     DispersionOutcome out;
     QElapsedTimer timer;
     timer.start();
-    const TokenLayer::Ptr layer = cache->get(table, map, cancel);
-    if (!layer)
+    const auto in = layer_in_scope(*cache, table, map, scope_names, cancel, &out.error);
+    if (!in)
         return out;
-    const std::optional<ResolvedScope> scope = resolve_scope(*layer, scope_names, &out.error);
-    if (!scope)
-        return out;
-    auto dispersion = std::make_shared<const Dispersion>(find_dispersion(*layer, pattern, *scope, by, cancel));
+    const TokenLayer::Ptr& layer = in->layer;
+    auto dispersion = std::make_shared<const Dispersion>(find_dispersion(*layer, pattern, in->scope, by, cancel));
     if (dispersion->error) {
         out.error = *dispersion->error;
         return out;

@@ -35,19 +35,18 @@ KeywordsOutcome compute_keywords(const std::shared_ptr<TokenLayerCache>& cache, 
     KeywordsOutcome out;
     QElapsedTimer timer;
     timer.start();
-    const TokenLayer::Ptr layer = cache->get(table, map, cancel);
-    if (!layer)
+    const auto in = layer_in_scope(*cache, table, map, target_scope, cancel, &out.error);
+    if (!in)
         return out;
-    const std::optional<ResolvedScope> target = resolve_scope(*layer, target_scope, &out.error);
-    if (!target)
-        return out;
+    const TokenLayer::Ptr& layer = in->layer;
+    const ResolvedScope& target = in->scope;
     std::optional<ResolvedScope> reference;
     if (reference_scope) {
         reference = resolve_scope(*layer, *reference_scope, &out.error);
         if (!reference)
             return out;
     }
-    auto keywords = std::make_shared<const Keywords>(find_keywords(*layer, *target, reference, min_frequency, cancel));
+    auto keywords = std::make_shared<const Keywords>(find_keywords(*layer, target, reference, min_frequency, cancel));
     if (keywords->error) {
         out.error = *keywords->error;
         return out;

@@ -189,13 +189,10 @@ void SpeakersPage::start_profile(bool quiet) {
             QElapsedTimer timer;
             timer.start();
             TableOutcome out;
-            const TokenLayer::Ptr layer = cache->get(table, map, cancel);
-            if (!layer)
+            const auto in = layer_in_scope(*cache, table, map, scope, cancel, &out.error);
+            if (!in)
                 return out;
-            const std::optional<ResolvedScope> resolved = resolve_scope(*layer, scope, &out.error);
-            if (!resolved)
-                return out;
-            out.table = speaker_profile(layer, *resolved, by_document, cancel);
+            out.table = speaker_profile(in->layer, in->scope, by_document, cancel);
             if (out.table)
                 out.tokens = column_sum(*out.table, QStringLiteral("Tokens"));
             out.seconds = timer.nsecsElapsed() / 1e9;
@@ -262,20 +259,17 @@ void SpeakersPage::start_term(bool quiet) {
             QElapsedTimer timer;
             timer.start();
             TableOutcome out;
-            const TokenLayer::Ptr layer = cache->get(table, map, cancel);
-            if (!layer)
+            const auto in = layer_in_scope(*cache, table, map, scope, cancel, &out.error);
+            if (!in)
                 return out;
-            const std::optional<ResolvedScope> resolved = resolve_scope(*layer, scope, &out.error);
-            if (!resolved)
-                return out;
-            const TermHits hits = find_term_hits(*layer, pattern, *resolved, cancel);
+            const TermHits hits = find_term_hits(*in->layer, pattern, in->scope, cancel);
             if (hits.error) {
                 out.error = *hits.error;
                 return out;
             }
             if (hits.cancelled)
                 return out;
-            out.table = term_by_speaker(layer, *resolved, hits.hits, by_document, cancel);
+            out.table = term_by_speaker(in->layer, in->scope, hits.hits, by_document, cancel);
             if (out.table) {
                 out.tokens = column_sum(*out.table, QStringLiteral("Tokens"));
                 out.hits = column_sum(*out.table, QStringLiteral("Hits"));
