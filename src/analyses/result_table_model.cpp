@@ -36,16 +36,7 @@ void ResultTableModel::set_table(pelmora::ResultTable table, const QStringList& 
 }
 
 pelmora::ResultTable ResultTableModel::shown_table() const {
-    pelmora::ResultTable shown = table_;
-    auto order = std::make_shared<const std::vector<int>>(order_);
-    const auto text = table_.text;
-    const auto value = table_.value;
-    shown.text = [order, text](int row, int column) { return text((*order)[static_cast<std::size_t>(row)], column); };
-    if (value)
-        shown.value = [order, value](int row, int column) {
-            return value((*order)[static_cast<std::size_t>(row)], column);
-        };
-    return shown;
+    return pelmora::reordered(table_, order_);
 }
 
 int ResultTableModel::rowCount(const QModelIndex& parent) const {

@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <memory>
 
 namespace pelmora {
 
@@ -39,6 +40,28 @@ bool write_tables(const std::vector<ResultTable>& tables, QIODevice* out) {
             writer.write_record(columns, [&](int c) { return table.text(r, c); });
     }
     return writer.flush();
+}
+
+ResultTable reordered(const ResultTable& table, std::vector<int> order) {
+    ResultTable out = table;
+    auto rows = std::make_shared<const std::vector<int>>(std::move(order));
+    out.text = [rows, text = table.text](int row, int column) {
+        return text((*rows)[static_cast<std::size_t>(row)], column);
+    };
+    if (table.value)
+        out.value = [rows, value = table.value](int row, int column) {
+            return value((*rows)[static_cast<std::size_t>(row)], column);
+        };
+    return out;
+}
+
+std::int64_t column_total(const ResultTable& table, const QString& caption) {
+    const int column = table.captions.indexOf(caption);
+    std::int64_t sum = 0;
+    if (column >= 0 && table.value)
+        for (int r = 0; r < table.rows; ++r)
+            sum += static_cast<std::int64_t>(table.value(r, column));
+    return sum;
 }
 
 bool export_tables(const std::vector<ResultTable>& tables, const QString& path) {

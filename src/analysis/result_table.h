@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -26,6 +27,12 @@ struct ResultTable {
     /** The table as an export reads it. */
     TableSnapshot snapshot() const;
 };
+
+/** The table with its rows in another order (order[i]: the row shown i-th), its cells read through. */
+ResultTable reordered(const ResultTable& table, std::vector<int> order);
+
+/** The sum of a number column found by its caption; 0 when there is no such column. */
+std::int64_t column_total(const ResultTable& table, const QString& caption);
 
 /** A number as C's printf("%.Nf") prints it in the C locale. */
 QString fixed(double value, int decimals);

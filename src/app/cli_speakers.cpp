@@ -35,11 +35,7 @@ int run_speakers(const CliArgs& a, const LineTable::Ptr& table) {
     const double seconds = timer.nsecsElapsed() / 1e9;
     cli_write_tables(a, {*result});
     auto total = [&](const char* caption) {
-        const int column = result->captions.indexOf(QLatin1String(caption));
-        std::int64_t sum = 0;
-        for (int r = 0; r < result->rows; ++r)
-            sum += static_cast<std::int64_t>(result->value(r, column));
-        return static_cast<long long>(sum);
+        return static_cast<long long>(column_total(*result, QLatin1String(caption)));
     };
     if (term)
         std::fprintf(stderr, "rows=%d hits=%lld tokens=%lld seconds=%.3f\n", result->rows, total("Hits"),

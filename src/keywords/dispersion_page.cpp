@@ -243,18 +243,11 @@ void DispersionPage::download_csv() {
     }
     // Every column, the rows in the order shown.
     const ResultTableModel* model = ui_->table_dispersion->result_model();
-    auto order = std::make_shared<std::vector<int>>();
+    std::vector<int> order;
     for (int r = 0; r < model->rowCount(); ++r)
-        order->push_back(model->table_row(r));
-    ResultTable figures = figures_;
-    figures.text = [order, text = figures_.text](int row, int column) {
-        return text((*order)[static_cast<std::size_t>(row)], column);
-    };
-    if (figures_.value)
-        figures.value = [order, value = figures_.value](int row, int column) {
-            return value((*order)[static_cast<std::size_t>(row)], column);
-        };
-    export_tables_as_csv(this, *host_, {figures, dispersion_tables(layer_, dispersion_)[1]});
+        order.push_back(model->table_row(r));
+    export_tables_as_csv(this, *host_,
+                         {reordered(figures_, std::move(order)), dispersion_tables(layer_, dispersion_)[1]});
 }
 
 void DispersionPage::save_plot() {

@@ -29,15 +29,6 @@ struct TableOutcome {
     double seconds = 0;
 };
 
-qint64 column_sum(const ResultTable& table, const QString& caption) {
-    const int column = table.captions.indexOf(caption);
-    qint64 sum = 0;
-    if (column >= 0)
-        for (int r = 0; r < table.rows; ++r)
-            sum += static_cast<qint64>(table.value(r, column));
-    return sum;
-}
-
 QString rows_and_time(int rows, double seconds) {
     return QStringLiteral("%1 %2; %3 s")
         .arg(grouped(rows), rows == 1 ? QStringLiteral("row") : QStringLiteral("rows"),
@@ -194,7 +185,7 @@ void SpeakersPage::start_profile(bool quiet) {
                 return out;
             out.table = speaker_profile(in->layer, in->scope, by_document, cancel);
             if (out.table)
-                out.tokens = column_sum(*out.table, QStringLiteral("Tokens"));
+                out.tokens = column_total(*out.table, QStringLiteral("Tokens"));
             out.seconds = timer.nsecsElapsed() / 1e9;
             return out;
         },
@@ -271,8 +262,8 @@ void SpeakersPage::start_term(bool quiet) {
                 return out;
             out.table = term_by_speaker(in->layer, in->scope, hits.hits, by_document, cancel);
             if (out.table) {
-                out.tokens = column_sum(*out.table, QStringLiteral("Tokens"));
-                out.hits = column_sum(*out.table, QStringLiteral("Hits"));
+                out.tokens = column_total(*out.table, QStringLiteral("Tokens"));
+                out.hits = column_total(*out.table, QStringLiteral("Hits"));
             }
             out.seconds = timer.nsecsElapsed() / 1e9;
             return out;
