@@ -360,7 +360,8 @@ void TestListsJobs::indicator_shown_and_hidden_per_kind() {
     w.dialogs->files.enqueue(dir.filePath(QStringLiteral("p.pmr")));
     w->actionSave_As->trigger();
     QVERIFY(w->clipboard_loader->isHidden());
-    QTRY_COMPARE(w.dialogs->texts(QStringLiteral("information")).size(), 2);
+    // Both writes cover the whole corpus: allow for a slow (sanitizer) build.
+    QTRY_COMPARE_WITH_TIMEOUT(w.dialogs->texts(QStringLiteral("information")).size(), 2, 30000);
     QVERIFY(w->file_upload_loader->isHidden());
     QVERIFY(w->import_tab_loader->isHidden());
 }
