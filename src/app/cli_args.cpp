@@ -4,13 +4,13 @@
 
 namespace {
 
-struct OptionSpec {
+struct OptionInfo {
     const char* name;
     bool takes_value;
 };
 
 // Every option of every command; a command ignores the ones it does not read.
-constexpr OptionSpec kOptions[] = {
+constexpr OptionInfo kOptions[] = {
     {"paste", true},
     {"o", true},
     {"term", true},
@@ -37,10 +37,10 @@ constexpr OptionSpec kOptions[] = {
     {"plot", true},
 };
 
-const OptionSpec* find_option(const QString& name) {
-    for (const OptionSpec& spec : kOptions)
-        if (name == QLatin1String(spec.name))
-            return &spec;
+const OptionInfo* find_option(const QString& name) {
+    for (const OptionInfo& option : kOptions)
+        if (name == QLatin1String(option.name))
+            return &option;
     return nullptr;
 }
 
@@ -99,12 +99,12 @@ CliArgs parse_cli_args(const QStringList& argv, const char* usage) {
             inline_value = name.mid(eq + 1);
             name = name.left(eq);
         }
-        const OptionSpec* spec =
+        const OptionInfo* known =
             (s.startsWith(QLatin1String("--")) || name == QLatin1String("o")) ? find_option(name) : nullptr;
-        if (!spec || name.isEmpty() || (name == QLatin1String("o")) != !s.startsWith(QLatin1String("--")))
+        if (!known || name.isEmpty() || (name == QLatin1String("o")) != !s.startsWith(QLatin1String("--")))
             cli_fail(QStringLiteral("Unknown option %1 (see --help)").arg(s));
         QString v;
-        if (spec->takes_value) {
+        if (known->takes_value) {
             if (inline_value)
                 v = *inline_value;
             else if (i + 1 < argv.size())
