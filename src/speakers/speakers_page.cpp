@@ -116,6 +116,14 @@ void SpeakersPage::fail(const TableJob& job, const QString& message, bool quiet)
         host_->dialogs().information(this, QStringLiteral("Information Box"), message);
 }
 
+bool SpeakersPage::failed(const QString& error, const TableJob& job, ResultTableView* view, bool quiet) {
+    if (error.isEmpty())
+        return false;
+    view->result_model()->clear();
+    fail(job, error, quiet);
+    return true;
+}
+
 bool SpeakersPage::no_documents(const TableJob& job) {
     if (host_->line_table()->document_count() > 0)
         return false;
@@ -190,12 +198,7 @@ void SpeakersPage::start_profile(bool quiet) {
             return out;
         },
         [this, request, quiet](TableOutcome& out) {
-            if (!out.error.isEmpty()) {
-                ui_->table_profile->result_model()->clear();
-                fail(profile_job_, out.error, quiet);
-                return;
-            }
-            if (!out.table)
+            if (failed(out.error, profile_job_, ui_->table_profile, quiet) || !out.table)
                 return;
             ui_->table_profile->result_model()->set_table(std::move(*out.table), {QStringLiteral("Share")});
             profile_job_.status->setText(
@@ -269,12 +272,7 @@ void SpeakersPage::start_term(bool quiet) {
             return out;
         },
         [this, request, quiet](TableOutcome& out) {
-            if (!out.error.isEmpty()) {
-                ui_->table_term->result_model()->clear();
-                fail(term_job_, out.error, quiet);
-                return;
-            }
-            if (!out.table)
+            if (failed(out.error, term_job_, ui_->table_term, quiet) || !out.table)
                 return;
             ui_->table_term->result_model()->set_table(std::move(*out.table),
                                                        {QStringLiteral("Per 1,000"), QStringLiteral("Range")});

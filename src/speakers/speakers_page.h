@@ -13,6 +13,7 @@ namespace Ui {
 class SpeakersPage;
 }
 class JobRunner;
+class ResultTableView;
 class QLabel;
 class SpinnerWidget;
 
@@ -53,6 +54,8 @@ private:
     TableJob make_job(QWidget* tab, QLabel* status);
     void begin(const TableJob& job, QRect cover);
     void fail(const TableJob& job, const QString& message, bool quiet);
+    /** Shows a job's error, if any, over an emptied table; true when there was one. */
+    bool failed(const QString& error, const TableJob& job, ResultTableView* view, bool quiet);
     bool no_documents(const TableJob& job);
     void corpus_changed();
     void speaker_map_changed();
