@@ -14,7 +14,6 @@
 #include "analysis/dispersion.h"
 #include "analysis/keywords.h"
 #include "analysis/kwic_sort.h"
-#include "analysis/plot/dispersion_plot.h"
 #include "analysis/speaker_profile.h"
 #include "analysis/term_by_speaker.h"
 #include "analysis/term_hits.h"
@@ -23,6 +22,7 @@
 #include "concordance/engine.h"
 #include "concordance/search_term.h"
 #include "corpus/ingestion.h"
+#include "dispersion_plot.h"
 
 #include "bench_support.h"
 

@@ -3,11 +3,11 @@
 // also builds the token layer), and the longest wait of a 10 ms timer on the user-interface thread
 // meanwhile. Usage: pelmora-speakers-bench DIR   (DIR holds the corpus's .txt files)
 
-#include "analyses/analyses_tab.h"
-#include "analyses/window_host.h"
-#include "app/main_window.h"
 #include "corpus/ingestion.h"
-#include "speakers/speakers_page.h"
+#include "pages/analyses_tab.h"
+#include "pages/speakers/speakers_page.h"
+#include "window/main_window.h"
+#include "window/window_host.h"
 
 #include "bench_support.h"
 

@@ -1,6 +1,6 @@
 // pelmora: the window; with a project file, the window opens that project as File > Open does.
 
-#include "app/main_window.h"
+#include "window/main_window.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/main_window.h"
 #include "concordance/engine.h"
 #include "corpus/ingestion.h"
 #include "corpus/merge_label.h"
 #include "scripted_dialogs.h"
+#include "window/main_window.h"
 
 #include <QListWidget>
 #include <QPlainTextEdit>

@@ -1,8 +1,8 @@
 // Check-all, the clipboard and the four CSV exports through the real window.
 
-#include "concordance/results_model.h"
-#include "export/clipboard_model.h"
 #include "gui_support.h"
+#include "window/clipboard_model.h"
+#include "window/results_model.h"
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>

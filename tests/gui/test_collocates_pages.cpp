@@ -1,14 +1,14 @@
 // The Collocates and Clusters pages through the real window: figures counted by hand, sorting,
 // copying, export, bad input and the links to the Concordance page.
 
-#include "analyses/analyses_tab.h"
-#include "analyses/result_table_model.h"
-#include "analyses/result_table_view.h"
-#include "analyses/scope_picker.h"
-#include "collocates/clusters_page.h"
-#include "collocates/collocates_page.h"
+#include "common/result_table_model.h"
+#include "common/result_table_view.h"
+#include "common/scope_picker.h"
+#include "common/spinner_widget.h"
 #include "gui_support.h"
-#include "jobs/spinner_widget.h"
+#include "pages/analyses_tab.h"
+#include "pages/clusters/clusters_page.h"
+#include "pages/collocates/collocates_page.h"
 
 #include <QCheckBox>
 #include <QClipboard>

@@ -1,7 +1,7 @@
 // The Concordance page through the real window: searches, scopes, labels, word and match modes.
 
-#include "concordance/results_model.h"
 #include "gui_support.h"
+#include "window/results_model.h"
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>

@@ -2,15 +2,15 @@
 // kept, key words coloured), jumping from a row to its line in File View, finding text there,
 // and the sort keys in project files.
 
-#include "analyses/window_host.h"
-#include "concordance/key_word_delegate.h"
-#include "concordance/results_model.h"
-#include "concordance/sort_bar.h"
-#include "export/clipboard_model.h"
+#include "common/job_runner.h"
+#include "common/spinner_widget.h"
 #include "gui_support.h"
-#include "jobs/job_runner.h"
-#include "jobs/spinner_widget.h"
-#include "wordlist/file_view_text.h"
+#include "window/clipboard_model.h"
+#include "window/file_view_text.h"
+#include "window/key_word_delegate.h"
+#include "window/results_model.h"
+#include "window/sort_bar.h"
+#include "window/window_host.h"
 
 #include <QComboBox>
 #include <QLineEdit>

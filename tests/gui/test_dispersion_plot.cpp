@@ -1,8 +1,8 @@
 // The dispersion plot: ticks on the right pixel columns in PNG and SVG, and clicks that find their hit.
 
 #include "../core/analysis_helpers.h"
-#include "analysis/plot/dispersion_plot.h"
 #include "concordance/search_term.h"
+#include "dispersion_plot.h"
 
 #include <QBuffer>
 #include <QPainter>

@@ -1,13 +1,13 @@
 // The Keywords and Dispersion pages through the real window: figures, scopes, the links to the
 // Concordance and File View pages, and the exports.
 
-#include "analyses/analyses_tab.h"
-#include "analyses/result_table_model.h"
-#include "analyses/result_table_view.h"
+#include "common/result_table_model.h"
+#include "common/result_table_view.h"
 #include "gui_support.h"
-#include "keywords/dispersion_page.h"
-#include "keywords/dispersion_plot_view.h"
-#include "keywords/keywords_page.h"
+#include "pages/analyses_tab.h"
+#include "pages/dispersion/dispersion_page.h"
+#include "pages/dispersion/dispersion_plot_view.h"
+#include "pages/keywords/keywords_page.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,9 +1,9 @@
 // The left panel's lists (selection rules, merges, deletion, reset) and the background jobs.
 
+#include "common/spinner_widget.h"
 #include "concordance/result_rows.h"
-#include "export/clipboard_model.h"
 #include "gui_support.h"
-#include "jobs/spinner_widget.h"
+#include "window/clipboard_model.h"
 
 #include <QMovie>
 #include <QStandardItemModel>

@@ -1,8 +1,8 @@
 // Saving the working state and opening it into a fresh window.
 
-#include "export/clipboard_model.h"
+#include "common/spinner_widget.h"
 #include "gui_support.h"
-#include "jobs/spinner_widget.h"
+#include "window/clipboard_model.h"
 
 #include <QTableView>
 

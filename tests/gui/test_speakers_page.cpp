@@ -2,13 +2,13 @@
 
 #include "gui_support.h"
 
-#include "analyses/analyses_tab.h"
-#include "analyses/result_table_model.h"
-#include "analyses/result_table_view.h"
-#include "analyses/window_host.h"
-#include "jobs/spinner_widget.h"
-#include "speakers/speaker_map_editor.h"
-#include "speakers/speakers_page.h"
+#include "common/result_table_model.h"
+#include "common/result_table_view.h"
+#include "common/spinner_widget.h"
+#include "pages/analyses_tab.h"
+#include "pages/speakers/speaker_map_editor.h"
+#include "pages/speakers/speakers_page.h"
+#include "window/window_host.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,10 +1,10 @@
 // The Detailed Word List page, the Word List tab and the File View page through the real window.
 
+#include "common/spinner_widget.h"
 #include "gui_support.h"
-#include "jobs/spinner_widget.h"
-#include "wordlist/file_view_text.h"
+#include "window/file_view_text.h"
+#include "window/word_list_model.h"
 #include "wordlist/word_count.h"
-#include "wordlist/word_list_model.h"
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>

@@ -24,8 +24,8 @@ except ImportError:
     sys.exit("make_art.py needs PIL: apt-get install python3-pil fonts-liberation")
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-ICON_DIR = os.path.join(ROOT, "src", "ui", "icons")
-LOADER = os.path.join(ROOT, "src", "ui", "loader.gif")
+ICON_DIR = os.path.join(ROOT, "src", "gui", "resources", "icons")
+LOADER = os.path.join(ROOT, "src", "gui", "resources", "loader.gif")
 PACKAGING_DIR = os.path.join(ROOT, "packaging", "icons")
 PACKAGING_SVG = os.path.join(PACKAGING_DIR, "pelmora.svg")
 FONT = "/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf"

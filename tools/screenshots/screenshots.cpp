@@ -2,15 +2,15 @@
 // sample transcripts loaded, every page, and a picture button at rest, under the mouse and pressed.
 // Usage (under Xvfb): pelmora-screenshots SAMPLES_DIR OUT_DIR
 
-#include "analyses/analyses_tab.h"
-#include "app/main_window.h"
-#include "collocates/clusters_page.h"
-#include "collocates/collocates_page.h"
-#include "concordance/sort_bar.h"
-#include "jobs/spinner_widget.h"
-#include "speakers/speaker_map_editor.h"
-#include "speakers/speakers_page.h"
-#include "wordlist/file_view_text.h"
+#include "common/spinner_widget.h"
+#include "pages/analyses_tab.h"
+#include "pages/clusters/clusters_page.h"
+#include "pages/collocates/collocates_page.h"
+#include "pages/speakers/speaker_map_editor.h"
+#include "pages/speakers/speakers_page.h"
+#include "window/file_view_text.h"
+#include "window/main_window.h"
+#include "window/sort_bar.h"
 
 #include <QApplication>
 #include <QComboBox>

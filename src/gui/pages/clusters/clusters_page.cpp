@@ -1,0 +1,129 @@
+#include "pages/clusters/clusters_page.h"
+
+#include "common/analysis_host.h"
+#include "common/dialogs.h"
+#include "common/job_runner.h"
+#include "common/page_support.h"
+#include "common/result_table_model.h"
+#include "common/spinner_widget.h"
+#include "common/table_export.h"
+#include "ui_clusters_page.h"
+
+#include <QElapsedTimer>
+
+using namespace pelmora;
+
+/** What a job hands back: the layer the clusters' form ids belong to, and the rows as a table. */
+struct ClustersPage::Run {
+    TokenLayer::Ptr layer;
+    std::shared_ptr<const Clusters> clusters;
+    ResultTable table;
+    std::optional<QString> error;
+    QString scope;
+    double seconds = 0;
+};
+
+ClustersPage::ClustersPage(AnalysisHost* host, QWidget* parent)
+    : QWidget(parent), host_(host), ui_(new Ui::ClustersPage), runner_(new JobRunner(this)) {
+    ui_->setupUi(this);
+    // Last child, so that it lies above the table it covers.
+    spinner_ = new SpinnerWidget(this);
+
+    connect(ui_->btn_clusters_find, &QPushButton::clicked, this, &ClustersPage::find);
+    connect(ui_->btn_clusters_export, &QPushButton::clicked, this, &ClustersPage::export_csv);
+    connect(ui_->lineEdit_clusters_word, &QLineEdit::returnPressed, this, &ClustersPage::find);
+    connect(ui_->table_clusters, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+        show_in_concordance(ui_->table_clusters->result_model()->table_row(index.row()));
+    });
+
+    attach_job(this, host_, runner_, spinner_, ui_->table_clusters, ui_->label_clusters_status);
+    for (auto changed : {&AnalysisHost::corpus_changed, &AnalysisHost::speaker_map_changed})
+        connect(host_, changed, this, &ClustersPage::clear_result);
+    follow_scope_names(this, host_, ui_->scope_clusters);
+    follow_page_font(this);
+}
+
+ClustersPage::~ClustersPage() = default;
+
+void ClustersPage::find() {
+    const LineTable::Ptr table = host_->line_table();
+    if (table->document_count() == 0) {
+        host_->dialogs().information(this, QStringLiteral("Information Box"), no_documents_message());
+        return;
+    }
+    ClusterOptions options;
+    options.shortest = ui_->spin_clusters_from->value();
+    options.longest = ui_->spin_clusters_to->value();
+    options.word = ui_->lineEdit_clusters_word->text().trimmed();
+    options.min_frequency = ui_->spin_clusters_min->value();
+    if (const auto error = check_cluster_options(options)) {
+        host_->dialogs().information(this, QStringLiteral("Information Box"), *error);
+        return;
+    }
+
+    clear_result();
+    ui_->label_clusters_status->setText(QStringLiteral("Finding clusters..."));
+    runner_->run<Run>(
+        [cache = host_->layer_cache(), table, map = host_->speaker_map(), scope = ui_->scope_clusters->scope(),
+         summary = ui_->scope_clusters->summary(), options](const CancelFlag* cancel) {
+            QElapsedTimer timer;
+            timer.start();
+            Run run;
+            run.scope = summary;
+            QString error;
+            const auto in = layer_in_scope(*cache, table, map, scope, cancel, &error);
+            if (!in) {
+                if (!error.isEmpty())
+                    run.error = error;
+                return run; // cancelled: the result is never shown
+            }
+            run.layer = in->layer;
+            auto clusters = std::make_shared<const Clusters>(find_clusters(*run.layer, in->scope, options, cancel));
+            run.error = clusters->error;
+            run.table = clusters_table(run.layer, clusters);
+            run.clusters = std::move(clusters);
+            run.seconds = timer.nsecsElapsed() / 1e9;
+            return run;
+        },
+        [this](Run& run) { show_run(run); });
+}
+
+void ClustersPage::show_run(Run& run) {
+    if (run.error) {
+        ui_->label_clusters_status->clear();
+        host_->dialogs().information(this, QStringLiteral("Information Box"), *run.error);
+        return;
+    }
+    if (!run.clusters)
+        return;
+    shown_layer_ = run.layer;
+    shown_ = run.clusters;
+    ui_->table_clusters->result_model()->set_table(std::move(run.table), {QStringLiteral("Freq")});
+    ui_->btn_clusters_export->setEnabled(true);
+    ui_->label_clusters_status->setText(QStringLiteral("%1 tokens in scope (%2); %3 rows; %4 s")
+                                            .arg(grouped(shown_->tokens_in_scope), run.scope, grouped(shown_->size()))
+                                            .arg(run.seconds, 0, 'f', 2));
+}
+
+void ClustersPage::clear_result() {
+    runner_->cancel();
+    shown_.reset();
+    shown_layer_.reset();
+    ui_->table_clusters->result_model()->clear();
+    ui_->btn_clusters_export->setEnabled(false);
+    ui_->label_clusters_status->clear();
+}
+
+void ClustersPage::export_csv() {
+    export_tables_as_csv(this, *host_, {ui_->table_clusters->result_model()->shown_table()});
+}
+
+void ClustersPage::show_in_concordance(int table_row) {
+    if (!shown_ || table_row < 0 || table_row >= shown_->size())
+        return;
+    ConcordanceRequest request;
+    request.term = cluster_search_term(shown_->text(table_row, *shown_layer_));
+    request.mode = WordMode::Multi;
+    request.match = MatchMode::Equals;
+    host_->show_concordance(request);
+}

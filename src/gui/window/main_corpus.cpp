@@ -1,0 +1,237 @@
+#include "corpus/ingestion.h"
+#include "corpus/merge_label.h"
+#include "window/clipboard_model.h"
+#include "window/main_window.h"
+#include "window/window_host.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QProgressDialog>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+
+QStringList selected_texts(const QListWidget* list) {
+    QStringList texts;
+    for (const QListWidgetItem* item : list->selectedItems())
+        texts.append(item->text());
+    return texts;
+}
+
+} // namespace
+
+void Main::upload_files() {
+    const QStringList paths =
+        dialogs().open_file_names(nullptr, QStringLiteral("Select Files"), QStringLiteral("Text Files (*.txt);;"));
+    if (paths.isEmpty())
+        return;
+    const pelmora::LoadOutcome outcome = load_files_in_background(paths);
+    if (outcome.cancelled)
+        return;
+    combined_files_lines = outcome.table;
+    analysis_host->corpus_replaced();
+    listview_files_conc->addItems(outcome.loaded_names);
+    if (outcome.stop_message)
+        display_info_box(*outcome.stop_message);
+    empty_list(listview_speaker_code);
+    listview_speaker_code->addItems(get_speaker_names());
+    QApplication::processEvents();
+}
+
+pelmora::LoadOutcome Main::load_files_in_background(const QStringList& paths) {
+    // Reading, decoding and splitting run on a thread of their own. Meanwhile a window-modal
+    // progress box shows how far the batch has come and keeps every command waiting, so that none
+    // sees a half-loaded corpus; the window itself goes on painting.
+    auto cancel = std::make_shared<pelmora::CancelFlag>(false);
+    auto progress = std::make_shared<pelmora::LoadProgress>();
+    auto outcome = std::make_shared<pelmora::LoadOutcome>();
+    qint64 total_bytes = 0;
+    for (const QString& path : paths)
+        total_bytes += QFileInfo(path).size();
+    const pelmora::LineTable::Ptr table = combined_files_lines;
+    const QStringList existing = list_entries(listview_files_conc);
+    std::unique_ptr<QThread> thread(QThread::create([=] {
+        try {
+            *outcome = pelmora::load_files(table, existing, paths, cancel.get(), progress.get());
+        } catch (const std::bad_alloc&) {
+            *outcome = {table, {}, QStringLiteral("There is not enough memory to load these files."), false};
+        }
+    }));
+
+    QProgressDialog box(QStringLiteral("Loading..."), QStringLiteral("Cancel"), 0, 1000, this);
+    box.setWindowTitle(QStringLiteral("Add File"));
+    box.setWindowModality(Qt::WindowModal);
+    box.setMinimumDuration(400);
+    box.setAutoReset(false);
+    box.setAutoClose(false);
+    connect(&box, &QProgressDialog::canceled, this, [cancel] { cancel->store(true); });
+    const auto megabytes = [](qint64 bytes) { return QString::number(bytes / 1e6, 'f', 1); };
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, this, [&] {
+        const int files = progress->files;
+        const qint64 bytes = progress->bytes;
+        box.setLabelText(QStringLiteral("Loading: %1 of %2 files, %3 of %4 MB")
+                             .arg(files)
+                             .arg(paths.size())
+                             .arg(megabytes(bytes), megabytes(total_bytes)));
+        // One large file reports only when it is done: show that work goes on.
+        if (paths.size() == 1)
+            box.setRange(0, 0);
+        else
+            box.setValue(total_bytes > 0 ? static_cast<int>(1000 * bytes / total_bytes) : 1000 * files / paths.size());
+    });
+    QEventLoop loop;
+    connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    thread->start();
+    tick.start(100);
+    loop.exec();
+    thread->wait();
+    return *outcome;
+}
+
+void Main::handle_imported_text() {
+    const QString text = plainTextEdit->toPlainText();
+    const QString name = lineEdit_FileName->text();
+    const pelmora::LoadOutcome outcome =
+        pelmora::load_pasted(combined_files_lines, list_entries(listview_files_conc), name, text);
+    if (outcome.stop_message) {
+        display_info_box(*outcome.stop_message);
+        return;
+    }
+    combined_files_lines = outcome.table;
+    analysis_host->corpus_replaced();
+    listview_files_conc->addItems(outcome.loaded_names);
+    empty_list(listview_speaker_code);
+    listview_speaker_code->addItems(get_speaker_names());
+}
+
+void Main::clear_imported_text() {
+    plainTextEdit->clear();
+    lineEdit_FileName->clear();
+}
+
+QStringList Main::get_speaker_names() const {
+    return combined_files_lines->speaker_codes();
+}
+
+void Main::SET_SELECTED_TO_FALSE() {
+    switch (tabWidget->currentIndex()) {
+    case 0:
+        listview_speaker_code->clearSelection();
+        break;
+    case 1:
+        listview_files_conc->clearSelection();
+        break;
+    default:
+        break;
+    }
+}
+
+void Main::SET_SELECTED_TO_FALSE_Merged() {
+    listview_files_conc_merged->clearSelection();
+}
+
+void Main::SET_SELECTED_TO_FALSE_TextFiles() {
+    listview_files_conc->clearSelection();
+}
+
+void Main::SET_SELECTED_TO_FALSE_Spks_Merged() {
+    listview_speaker_code_merged->clearSelection();
+}
+
+void Main::SET_SELECTED_TO_FALSE_Spks() {
+    listview_speaker_code->clearSelection();
+}
+
+void Main::MERGE() {
+    const bool documents = tabWidget->tabText(tabWidget->currentIndex()) == QLatin1String("Text File(s)");
+    const QStringList names = selected_texts(documents ? listview_files_conc : listview_speaker_code);
+    if (names.size() < 2)
+        return;
+    (documents ? listview_files_conc_merged : listview_speaker_code_merged)->addItem(pelmora::merge_label(names));
+}
+
+void Main::delete_selected_items() {
+    const QList<QListWidgetItem*> selected = listview_files_conc->selectedItems();
+    if (selected.isEmpty()) {
+        display_file_status(QStringLiteral("Please select an item to delete."));
+        return;
+    }
+    for (QListWidgetItem* item : selected) {
+        const QString name = item->text();
+        delete item;
+        combined_files_lines = combined_files_lines->without_document(name);
+    }
+    analysis_host->corpus_replaced();
+    empty_list(listview_speaker_code);
+    listview_speaker_code->addItems(get_speaker_names());
+}
+
+void Main::delete_merged_items() {
+    QListWidget* list = nullptr;
+    switch (tabWidget->currentIndex()) {
+    case 0:
+        list = listview_files_conc_merged;
+        break;
+    case 1:
+        list = listview_speaker_code_merged;
+        break;
+    default:
+        break;
+    }
+    const QList<QListWidgetItem*> selected = list ? list->selectedItems() : QList<QListWidgetItem*>();
+    if (selected.isEmpty()) {
+        display_file_status(QStringLiteral("Please select a merge to delete."));
+        return;
+    }
+    qDeleteAll(selected);
+}
+
+void Main::delete_all_files() {
+    if (listview_files_conc->count() == 0)
+        return;
+    if (dialogs().question(this, QStringLiteral("Question Message"),
+                           QStringLiteral("Are you sure you want to delete all text files from your PELMORA "
+                                          "Concordance?"),
+                           QMessageBox::No))
+        clear_all_data();
+}
+
+void Main::new_window() {
+    if (dialogs().question(this, QStringLiteral("Question Message"),
+                           QStringLiteral("Are you sure you want to open a new PELMORA concordance? If YES, make sure "
+                                          "you save your current concordance file first."),
+                           QMessageBox::No)) {
+        clear_all_data();
+        // A new concordance is not the project opened before: Save must ask where it goes.
+        pmr_file_name.reset();
+        speaker_map = pelmora::SpeakerMap();
+        set_concordance_sort({});
+        analysis_host->speaker_map_replaced();
+    }
+}
+
+void Main::clear_all_data() {
+    combined_files_lines = pelmora::LineTable::empty();
+    analysis_host->corpus_replaced();
+    lineEdit->clear();
+    for (QListWidget* list :
+         {list_FileView_participants, listview_speaker_code, listview_lateral_wordlist, listview_WL_active,
+          listview_files_conc, listview_files_conc_merged, listview_speaker_code_merged})
+        empty_list(list);
+    label_n_tkn_found->setText(QStringLiteral("Token(s) Found"));
+    label_time_taken->setText(QStringLiteral("Time Taken: "));
+    label_itm_sel_conc->setText(QStringLiteral("Text File(s) Searched:"));
+    label_file_name->setText(QStringLiteral("Text File(s) searched:"));
+    label_tot_n->setText(QStringLiteral("Total Number of Words:"));
+    label_tot_unique_n->setText(QStringLiteral("Total Number of Unique Words:"));
+    label_FileName->setText(QStringLiteral("File Name:"));
+    label_number_of_lines->setText(QStringLiteral("Number of Lines:"));
+    label_tot_number_of_words->setText(QStringLiteral("Number of Words:"));
+    label_text_FileView->clear();
+    install_model(table_results_concordance, nullptr);
+    install_model(tableWidget_word_list, nullptr);
+    table_results_to_export_model->clear();
+}

@@ -1,0 +1,286 @@
+#include "window/main_window.h"
+
+#include "common/job_runner.h"
+#include "common/spinner_widget.h"
+#include "pages/analyses_tab.h"
+#include "pages/analysis_pages.h"
+#include "window/clipboard_model.h"
+#include "window/window_host.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QScreen>
+#include <QShortcut>
+#include <QStandardItemModel>
+#include <QToolTip>
+
+// The pictures live in a static library, whose resources must be registered by hand.
+static void register_resources() {
+    Q_INIT_RESOURCE(resources);
+}
+
+Main::Main(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
+    : QMainWindow(parent), dialogs_(dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>()) {
+    register_resources();
+    qRegisterMetaType<QAbstractItemModel*>("QAbstractItemModel*");
+    QApplication::setFont(QFont(QStringLiteral("Arial"), 8));
+    setupUi(this);
+    // The form applies the central area's sheet before the widgets inside it exist, and Qt then
+    // draws their scroll bars natively; applying it again lets the lists' scroll-bar rules work.
+    const QString central_sheet = centralwidget->styleSheet();
+    centralwidget->setStyleSheet(QString());
+    centralwidget->setStyleSheet(central_sheet);
+
+    // Where the system has no font of the family the form names, the tool bar takes the
+    // platform's own user-interface font at the same size.
+    if (!QFontDatabase().families().contains(toolBar->font().family())) {
+        QFont ui_font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+        ui_font.setPointSize(13);
+        ui_font.setWeight(QFont::Normal);
+        ui_font.setItalic(false);
+        toolBar->setFont(ui_font);
+    }
+
+    // Ctrl+F on the File View page finds text in the shown document.
+    auto* find = new QShortcut(QKeySequence::Find, tab_7, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, label_text_FileView, &FileViewText::open_find);
+
+    // Busy indicators are the last children of their pages, so they lie above everything else.
+    concordance_loader = new SpinnerWidget(tab_5);
+    wordlist_loader = new SpinnerWidget(tab_6);
+    file_view_loader = new SpinnerWidget(tab_7);
+    clipboard_loader = new SpinnerWidget(tab_2);
+    file_upload_loader = new SpinnerWidget(tab_3);
+    import_tab_loader = new SpinnerWidget(tab_8);
+    table_results_to_export_model = new ClipboardModel(this);
+    analysis_host = new WindowHost(*this);
+    analyses_tab = new AnalysesTab;
+    tabWidget_Concordance->addTab(analyses_tab, QStringLiteral("Analyses"));
+    mount_analysis_pages(analyses_tab, analysis_host);
+
+    Handel_Buttons();
+    set_up_shortcuts();
+    set_up_concordance_reading();
+    // Sizing columns to their contents reads the rows on screen and a bounded sample around
+    // them, so that showing a result costs the same for a hundred rows or five million.
+    for (QTableView* table : {table_results_concordance, tableWidget_word_list, table_results_to_export})
+        table->horizontalHeader()->setResizeContentsPrecision(100);
+    hold_panel_fonts();
+    fit_screen();
+
+    pmr_file_name.reset();
+    conc_selected_files.reset();
+    conc_selected_speakers.reset();
+    wordlist_selected_files.reset();
+    wordlist_selected_speakers.reset();
+    combined_files_lines = pelmora::LineTable::empty();
+}
+
+Main::~Main() {
+    stop_all_jobs();
+}
+
+void Main::Handel_Buttons() {
+    connect(actionAbout_Pelmora, &QAction::triggered, this, &Main::about_box);
+    connect(actionHide_Pelmora, &QAction::triggered, this, &QWidget::hide);
+    connect(actionNew_2, &QAction::triggered, this, &Main::new_window);
+    connect(actionOpen, &QAction::triggered, this, &Main::load_state);
+    connect(actionAdd_Text_File, &QAction::triggered, this, &Main::upload_files);
+    connect(actionSave_2, &QAction::triggered, this, &Main::save);
+    connect(actionSave_As, &QAction::triggered, this, &Main::save_as);
+    connect(actionQuit_2, &QAction::triggered, this, &Main::quit_app);
+    connect(actionMinimize, &QAction::triggered, this, &QWidget::showMinimized);
+    connect(actionMaximize, &QAction::triggered, this, &QWidget::showMaximized);
+    connect(actionNew, &QAction::triggered, this, &Main::new_window);
+    connect(actionOpen_File, &QAction::triggered, this, &Main::load_state);
+    connect(actionAdd_File, &QAction::triggered, this, &Main::upload_files);
+    connect(actionSave, &QAction::triggered, this, &Main::save);
+    connect(actionSaveAs, &QAction::triggered, this, &Main::save_as);
+    connect(actionMerge, &QAction::triggered, this, &Main::MERGE);
+    connect(actionDelete, &QAction::triggered, this, &Main::delete_selected_items);
+    connect(actionDelete_Merge, &QAction::triggered, this, &Main::delete_merged_items);
+    connect(actionDelete_All, &QAction::triggered, this, &Main::delete_all_files);
+    connect(actionQuit, &QAction::triggered, this, &Main::quit_app);
+    connect(btn_search_conc, &QPushButton::clicked, this, &Main::conc_results_all);
+    connect(btn_search_conc_selected, &QPushButton::clicked, this, &Main::conc_results_selected);
+    connect(btn_search_spk, &QPushButton::clicked, this, &Main::conc_results_speaker);
+    connect(btn_search_merge, &QPushButton::clicked, this, &Main::conc_results_merge);
+    connect(btn_export_full_concordance, &QPushButton::clicked, this, &Main::export_all_concordance);
+    connect(btn_clear_results, &QPushButton::clicked, this, &Main::clear_results_conc);
+    connect(btn_check_boxes_results, &QPushButton::clicked, this, &Main::select_all_check_boxes);
+    connect(btn_export_results, &QPushButton::clicked, this, &Main::export_conc_results);
+    connect(radio_single_wd, &QRadioButton::toggled, this, &Main::onClicked_single);
+    connect(radio_multi_wd, &QRadioButton::toggled, this, &Main::onClicked_multi);
+    connect(btn_add_to_list, &QPushButton::clicked, this, &Main::transfer_checked_rows);
+    connect(btn_word_list, &QPushButton::clicked, this, &Main::word_list);
+    connect(btn_clear_results_WL, &QPushButton::clicked, this, &Main::clear_wordlist);
+    connect(btn_download_WL, &QPushButton::clicked, this, &Main::download_word_list);
+    connect(btn_File_View_Show, &QPushButton::clicked, this, &Main::file_view);
+    connect(btn_clear_results_FVIEW, &QPushButton::clicked, this, &Main::clear_file_view);
+    connect(btn_download_results_list, &QPushButton::clicked, this, &Main::export_clipboard);
+    connect(btn_clear_results_ResL, &QPushButton::clicked, this, &Main::clear_clipboard);
+    connect(tabWidget, &QTabWidget::currentChanged, this, &Main::SET_SELECTED_TO_FALSE);
+    connect(listview_files_conc->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &Main::SET_SELECTED_TO_FALSE_Merged);
+    connect(listview_files_conc_merged->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &Main::SET_SELECTED_TO_FALSE_TextFiles);
+    connect(listview_speaker_code->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &Main::SET_SELECTED_TO_FALSE_Spks_Merged);
+    connect(listview_speaker_code_merged->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &Main::SET_SELECTED_TO_FALSE_Spks);
+    connect(listview_lateral_wordlist->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &Main::search_word_list);
+    connect(btn_import_clear, &QPushButton::clicked, this, &Main::clear_imported_text);
+    connect(btn_import_text, &QPushButton::clicked, this, &Main::handle_imported_text);
+
+    tabWidget->setFont(QFont(QStringLiteral("Arial"), 7));
+    tabWidget_Concordance->setFont(QFont(QStringLiteral("Arial"), 9));
+}
+
+void Main::hold_panel_fonts() {
+    // A widget with a style sheet takes its parent's font once, when it is first polished, and
+    // keeps it, so the panels' fonts would not reach it. The window is polished first, then every
+    // widget on a page that has no font of its own in the form is given the panel's font outright.
+    ensurePolished();
+    for (QTabWidget* panel : {tabWidget, tabWidget_Concordance})
+        for (int i = 0; i < panel->count(); ++i)
+            give_page_font(panel->widget(i), panel->font());
+}
+
+void Main::give_page_font(QWidget* page, const QFont& font) {
+    page->setFont(font);
+    for (QWidget* w : page->findChildren<QWidget*>())
+        if (!w->testAttribute(Qt::WA_SetFont) && !w->objectName().startsWith(QLatin1String("qt_")))
+            w->setFont(font);
+}
+
+void Main::set_up_shortcuts() {
+    // A key sequence on two actions of one window is ambiguous and would run neither. The
+    // tool-bar twins keep their sequences for display but only answer while their own button
+    // has the focus, which it never takes; the menu actions run the commands.
+    for (QAction* twin : {actionNew, actionOpen_File, actionSave, actionSaveAs, actionQuit})
+        twin->setShortcutContext(Qt::WidgetShortcut);
+    // Backspace deletes what the focused list holds: documents from the document list, merges
+    // from a merge list. Elsewhere (text fields above all) the key keeps its usual meaning.
+    actionDelete->setShortcutContext(Qt::WidgetShortcut);
+    actionDelete_Merge->setShortcutContext(Qt::WidgetShortcut);
+    listview_files_conc->addAction(actionDelete);
+    listview_files_conc_merged->addAction(actionDelete_Merge);
+    listview_speaker_code_merged->addAction(actionDelete_Merge);
+
+    // A click on a list's current entry changes no current item, yet it chooses that entry over
+    // the other list's: the same deselection as a change of current item.
+    connect(listview_files_conc, &QAbstractItemView::pressed, this, &Main::SET_SELECTED_TO_FALSE_Merged);
+    connect(listview_files_conc_merged, &QAbstractItemView::pressed, this, &Main::SET_SELECTED_TO_FALSE_TextFiles);
+    connect(listview_speaker_code, &QAbstractItemView::pressed, this, &Main::SET_SELECTED_TO_FALSE_Spks_Merged);
+    connect(listview_speaker_code_merged, &QAbstractItemView::pressed, this, &Main::SET_SELECTED_TO_FALSE_Spks);
+
+    // Enter in the search field runs the ALL search, as a click on ALL does.
+    connect(lineEdit, &QLineEdit::returnPressed, this, &Main::conc_results_all);
+
+    // The left panel is narrow: every list entry shows its whole text as a tool tip.
+    for (QListWidget* list :
+         {listview_files_conc, listview_files_conc_merged, listview_speaker_code, listview_speaker_code_merged,
+          listview_lateral_wordlist, listview_WL_active, list_FileView_participants})
+        list->viewport()->installEventFilter(this);
+
+    // Escape stops whatever is still searching; each indicator's Cancel stops its own page's job.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &Main::cancel_running_jobs);
+    for (SpinnerWidget* loader : {concordance_loader, wordlist_loader, file_view_loader})
+        connect(loader, &SpinnerWidget::cancel_requested, this, [this, loader] { cancel_page_job(loader); });
+}
+
+bool Main::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ToolTip)
+        if (auto* list = qobject_cast<QListWidget*>(watched->parent())) {
+            const auto* help = static_cast<QHelpEvent*>(event);
+            if (const QListWidgetItem* item = list->itemAt(help->pos())) {
+                QToolTip::showText(help->globalPos(), item->text(), list);
+                return true;
+            }
+            QToolTip::hideText();
+        }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Main::fit_screen() {
+    // On a screen smaller than the designed size the window opens within the available area.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    if (width() <= available.width() && height() <= available.height())
+        return;
+    resize(std::min(width(), available.width()), std::min(height(), available.height()));
+    move(available.topLeft());
+}
+
+QString Main::with_suffix(const QString& path, const QString& suffix) {
+    if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty())
+        return path;
+    return path + QLatin1Char('.') + suffix;
+}
+
+void Main::display_info_box(const QString& message) {
+    install_model(table_results_concordance, new QStandardItemModel(table_results_concordance));
+    QApplication::processEvents();
+    dialogs().information(this, QStringLiteral("Information Box"), message);
+}
+
+void Main::display_file_status(const QString& message) {
+    dialogs().information(this, QStringLiteral("Information Box"), message);
+}
+
+void Main::about_box() {
+    dialogs().about(this, QStringLiteral("About Pelmora"),
+                    QStringLiteral("<b>Pelmora</b> <br>Concordance Software<br><br> Version Beta <br>"
+                                   "<br>Made by the Pelmora team for linguists who study transcripts of "
+                                   "spoken language.<br>Built with Qt 5."));
+}
+
+void Main::quit_app() {
+    close();
+}
+
+void Main::closeEvent(QCloseEvent* event) {
+    if (!dialogs().question(this, QStringLiteral("Confirm Exit"), QStringLiteral("Are you sure you want to exit?"),
+                            QMessageBox::Yes)) {
+        event->ignore();
+        return;
+    }
+    stop_all_jobs();
+    event->accept();
+}
+
+QStringList Main::list_entries(const QListWidget* list) {
+    QStringList texts;
+    texts.reserve(list->count());
+    for (int i = 0; i < list->count(); ++i)
+        texts.append(list->item(i)->text());
+    return texts;
+}
+
+void Main::empty_list(QListWidget* list) {
+    const QSignalBlocker quiet(list->selectionModel());
+    list->clear();
+}
+
+void Main::install_model(QAbstractItemView* view, QAbstractItemModel* model) {
+    QAbstractItemModel* old = view->model();
+    if (old == model)
+        return;
+    // The rows being sorted are going: their sort would only hold the next search up.
+    if (view == table_results_concordance && sort_runner)
+        sort_runner->cancel();
+    view->setModel(model);
+    if (model && model != table_results_to_export_model)
+        model->setParent(view);
+    // Each view owns the models it was given, except the clipboard, which lives as long as the window.
+    if (old && old != table_results_to_export_model && old->parent() == view)
+        old->deleteLater();
+}
