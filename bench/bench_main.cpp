@@ -23,7 +23,6 @@
 #include "window/sort_bar.h"
 #include "window/window_host.h"
 #include "window/word_list_model.h"
-#include "window/worker.h"
 #include "wordlist/file_view.h"
 #include "wordlist/word_count.h"
 
@@ -535,31 +534,19 @@ int main(int argc, char* argv[]) {
     QTemporaryDir dir;
     {
         t.restart();
-        JobInputs in;
-        in.source_model = std::make_shared<const TableSnapshot>(snapshot_of(results));
-        in.file_path = dir.filePath(QStringLiteral("all.csv"));
-        Worker job(in);
-        int outcome = -1;
-        QObject::connect(&job, &Worker::export_all, [&](int o) { outcome = o; });
-        job.export_to_csv();
+        const QString path = dir.filePath(QStringLiteral("all.csv"));
+        const bool ok = export_csv(snapshot_of(results), path, {false, false});
         report("export: full concordance to CSV", seconds(t),
                QStringLiteral("%1 rows, %2 MB, outcome %3")
                    .arg(results->rowCount())
-                   .arg(QFileInfo(in.file_path).size() / (1 << 20))
-                   .arg(outcome));
+                   .arg(QFileInfo(path).size() / (1 << 20))
+                   .arg(ok ? 1 : 0));
     }
     {
         t.restart();
-        JobInputs in;
-        in.source_model = std::make_shared<const TableSnapshot>(snapshot_of(results));
-        Worker job(in);
         ClipboardModel clipboard;
-        QObject::connect(&job, &Worker::clipboard_data, [&](QAbstractItemModel* m) {
-            auto* rows = qobject_cast<ClipboardModel*>(m);
-            clipboard.append_from(*rows);
-            delete rows;
-        });
-        job.process_checked_rows();
+        ClipboardModel rows(checked_rows_batch(std::make_shared<const TableSnapshot>(snapshot_of(results))));
+        clipboard.append_from(rows);
         report("clipboard: transfer of checked rows", seconds(t), QStringLiteral("%1 rows").arg(clipboard.rowCount()));
     }
 

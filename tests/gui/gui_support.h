@@ -43,7 +43,10 @@ struct Window {
     void add_files(const QStringList& paths) {
         dialogs->open_files.enqueue(paths);
         main->actionAdd_File->trigger();
+        wait_for_load();
     }
+    /** Adding files and opening a project read in a job: waits until its result is in place. */
+    void wait_for_load() { QTRY_VERIFY_WITH_TIMEOUT(!main->load_job->busy(), 20000); }
 };
 
 inline QStringList entries(const QListWidget* list) {

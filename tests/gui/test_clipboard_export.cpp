@@ -145,13 +145,15 @@ void TestClipboardExport::clipboard_model_passes_the_model_checks() {
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     const QStringList texts{QStringLiteral("A"),   QStringLiteral("1"),     QStringLiteral("left"),
                             QStringLiteral("tok"), QStringLiteral("right"), QStringLiteral("doc")};
-    ClipboardModel transferred(ClipboardBatch{text_rows_snapshot({texts, texts}), {0, 1}, false});
+    ClipboardBatch two = restored_batch({texts, texts});
+    two.restored = false;
+    ClipboardModel transferred(two);
     model.append_from(transferred);
     QCOMPARE(transferred.rowCount(), 0);
     QCOMPARE(model.rowCount(), 2);
     QCOMPARE(model.index(1, 2).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
     model.clear();
-    ClipboardModel restored(ClipboardBatch{text_rows_snapshot({texts}), {0}, true});
+    ClipboardModel restored(restored_batch({texts}));
     model.append_from(restored);
     model.restore_captions();
     QCOMPARE(model.row_texts(0), texts);
@@ -207,7 +209,7 @@ void TestClipboardExport::export_dialog_and_cancel() {
     QCOMPARE(w.dialogs->shown[0].title, QStringLiteral("Save File"));
     QCOMPARE(w.dialogs->shown[0].text, QStringLiteral("CSV Files (*.csv);;All Files (*)"));
     QVERIFY(w.dialogs->shown[0].has_parent);
-    QVERIFY(!w->exp_thread);
+    QVERIFY(!w->export_job->busy());
 }
 
 void TestClipboardExport::failed_export_keeps_an_existing_file_data() {

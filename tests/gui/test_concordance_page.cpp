@@ -54,7 +54,7 @@ void TestConcordancePage::every_search_needs_a_document() {
     QCOMPARE(w->label_itm_sel_conc->text(), QStringLiteral("Text File(s) Searched: "));
     QCOMPARE(w->label_n_tkn_found->text(), QStringLiteral("# Token(s) found: "));
     QCOMPARE(w->label_time_taken->text(), QStringLiteral("Time taken: "));
-    QVERIFY(!w->conc_thread);
+    QVERIFY(!w->conc_job->busy());
 }
 
 void TestConcordancePage::scoped_searches_data() {
@@ -166,7 +166,7 @@ void TestConcordancePage::missing_selections() {
              QStringLiteral("Search results may take some time to reflect in UI, please wait..... "));
     QCOMPARE(w->label_n_tkn_found->text(), QStringLiteral("Token(s) Found: "));
     QVERIFY(!w->conc_selected_files && !w->conc_selected_speakers);
-    QVERIFY(!w->conc_thread);
+    QVERIFY(!w->conc_job->busy());
 }
 
 void TestConcordancePage::help_box_and_word_mode_data() {

@@ -346,6 +346,7 @@ void TestConcordanceSort::project_keeps_the_sort_keys() {
     Window back;
     back.dialogs->files.enqueue(path);
     back->actionOpen->trigger();
+    back.wait_for_load();
     QCOMPARE(back->sort_bar->keys(), (std::vector<KwicKey>{KwicKey::R1, KwicKey::R2}));
     QTRY_COMPARE(lines_shown(results(back)), QStringList({"4", "2", "3", "1"}));
 

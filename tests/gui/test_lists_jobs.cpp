@@ -270,7 +270,7 @@ void TestListsJobs::reset_sets_its_own_label_texts() {
     w->tabWidget->setCurrentIndex(1);
     w->conc_selected_files = QStringList{QStringLiteral("a")};
     w->pmr_file_name = QStringLiteral("/tmp/x.pmr");
-    ClipboardModel row(ClipboardBatch{text_rows_snapshot({QStringList{QStringLiteral("x")}}), {0}, true});
+    ClipboardModel row(restored_batch({QStringList{QStringLiteral("x")}}));
     w->table_results_to_export_model->append_from(row);
     w->table_results_to_export->setModel(w->table_results_to_export_model);
     w->lineEdit->setText(QStringLiteral("one"));
@@ -429,8 +429,7 @@ void TestListsJobs::running_search_is_cancelled() {
     w->lineEdit->setText(QStringLiteral("(\\w|\\s)*\\d"));
     w->btn_search_conc->click();
     QTest::qWait(100);
-    QPointer<QThread> thread = w->conc_thread;
-    QVERIFY(thread && !w->concordance_loader->isHidden());
+    QVERIFY(w->conc_job->busy() && !w->concordance_loader->isHidden());
     QVERIFY(w->concordance_loader->cancel_button->isVisible());
     if (by_escape)
         QTest::keyClick(w.main.get(), Qt::Key_Escape);
@@ -439,8 +438,8 @@ void TestListsJobs::running_search_is_cancelled() {
     QVERIFY(w->concordance_loader->isHidden());
     QCOMPARE(w->label_time_taken->text(), QStringLiteral("Search cancelled."));
     QCOMPARE(w->table_results_concordance->model()->rowCount(), 0);
-    // The job stops between lines and its thread ends; nothing it found is shown.
-    QTRY_VERIFY_WITH_TIMEOUT(!thread || thread->isFinished(), 2000);
+    // The job stops between lines; nothing it found is shown.
+    w->conc_job->wait();
     QTest::qWait(50);
     QCOMPARE(w->label_time_taken->text(), QStringLiteral("Search cancelled."));
     QCOMPARE(w->table_results_concordance->model()->rowCount(), 0);
@@ -458,14 +457,10 @@ void TestListsJobs::two_kinds_run_at_once() {
     w->lineEdit->setText(QStringLiteral("walk"));
     w->btn_search_conc->click();
     w->btn_word_list->click();
-    QVERIFY(w->conc_thread && w->word_list_thread);
-    QVERIFY(w->conc_thread != w->word_list_thread);
+    QVERIFY(w->conc_job->busy() && w->word_list_job->busy());
     QTRY_VERIFY(w->concordance_loader->isHidden() && w->wordlist_loader->isHidden());
     QCOMPARE(w->label_n_tkn_found->text(), QStringLiteral("Token(s) found: <b>400000</b>"));
     QCOMPARE(w->label_tot_unique_n->text(), QStringLiteral("Total Number of Unique Words: 9"));
-    // Idle job threads stay until the next job of their kind replaces them.
-    QVERIFY(w->conc_thread->isRunning());
-    QVERIFY(w->word_list_thread->isRunning());
 }
 
 void TestListsJobs::failing_job_reports_and_stops_its_indicator() {
@@ -489,7 +484,6 @@ void capture(QtMsgType, const QMessageLogContext&, const QString& message) {
 } // namespace
 
 void TestListsJobs::closing_during_a_job_waits_for_it() {
-    QPointer<QThread> thread;
     {
         Window w;
         w->show();
@@ -497,13 +491,12 @@ void TestListsJobs::closing_during_a_job_waits_for_it() {
         w->lineEdit->setText(QStringLiteral("the"));
         w->btn_search_conc->click();
         w->btn_word_list->click();
-        thread = w->word_list_thread;
-        QVERIFY(thread && thread->isRunning());
+        QVERIFY(w->word_list_job->busy());
         captured.clear();
         QtMessageHandler previous = qInstallMessageHandler(capture);
         w.dialogs->answers.enqueue(true);
         QVERIFY(w->close());
-        QVERIFY(!thread); // asked to quit, waited for and destroyed with the window's close
+        QVERIFY(!w->word_list_job->busy()); // cancelled and waited for by the window's close
         qInstallMessageHandler(previous);
     }
     QCoreApplication::processEvents();

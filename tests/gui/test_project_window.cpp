@@ -84,6 +84,7 @@ void TestProjectWindow::save_dialog_and_project_name() {
     // After Open, Save writes the opened file without asking, even after a Save As elsewhere.
     w.dialogs->files.enqueue(first);
     w->actionOpen->trigger();
+    w.wait_for_load();
     QCOMPARE(*w->pmr_file_name, first);
     save_as(w, dir.filePath(QStringLiteral("second.pmr")));
     QTRY_COMPARE(w.dialogs->texts(QStringLiteral("information")).size(), 3);
@@ -100,6 +101,7 @@ void TestProjectWindow::save_dialog_and_project_name() {
     // New forgets the opened project: a Save afterwards asks where, instead of overwriting it.
     w.dialogs->files.enqueue(first);
     w->actionOpen->trigger();
+    w.wait_for_load();
     QCOMPARE(*w->pmr_file_name, first);
     QTRY_VERIFY(w->listview_files_conc->count() == 3);
     const qint64 size_before = QFileInfo(first).size();
@@ -118,6 +120,7 @@ void TestProjectWindow::save_dialog_and_project_name() {
     // A cancelled Open empties the project name, so the next Save asks again.
     w.dialogs->files.enqueue(QString());
     w->actionOpen->trigger();
+    w.wait_for_load();
     QCOMPARE(*w->pmr_file_name, QString());
     QCOMPARE(w->listview_files_conc->count(), 3);
     w.dialogs->files.enqueue(QString());
@@ -224,6 +227,7 @@ void TestProjectWindow::round_trip() {
     back->tabWidget->setCurrentIndex(w->tabWidget->currentIndex() == 2 ? 2 : 0);
     back.dialogs->files.enqueue(path);
     back->actionOpen->trigger();
+    back.wait_for_load();
     QCOMPARE(*back->pmr_file_name, path);
     QTRY_VERIFY(back->clipboard_loader->isHidden());
     QTRY_VERIFY(back->concordance_loader->isHidden() && back->wordlist_loader->isHidden() &&
@@ -293,6 +297,7 @@ void TestProjectWindow::bad_files_leave_everything_as_it_was() {
     const int rows = w->table_results_concordance->model()->rowCount();
     w.dialogs->files.enqueue(path);
     w->actionOpen->trigger();
+    w.wait_for_load();
     const QStringList boxes = w.dialogs->texts(QStringLiteral("information"));
     QCOMPARE(boxes.size(), 1);
     QVERIFY2(boxes[0].contains(path), qPrintable(boxes[0]));
@@ -332,8 +337,10 @@ void TestProjectWindow::opening_at_start_is_opening() {
     Window by_open;
     by_open.dialogs->files.enqueue(path);
     by_open->actionOpen->trigger();
+    by_open.wait_for_load();
     Window at_start;
     at_start->open_project(path);
+    at_start.wait_for_load();
     for (Window* w : {&by_open, &at_start})
         QTRY_VERIFY((*w)->clipboard_loader->isHidden() && (*w)->concordance_loader->isHidden());
 
@@ -397,6 +404,7 @@ void TestProjectWindow::project_without_documents() {
     Window back;
     back.dialogs->files.enqueue(path);
     back->actionOpen->trigger();
+    back.wait_for_load();
     QCOMPARE(back.dialogs->texts(QStringLiteral("information")),
              QStringList{QStringLiteral("You have not uploaded any file yet, please upload files to search in.")});
     QTRY_COMPARE(back->table_results_to_export->model(), back->table_results_to_export_model);

@@ -82,7 +82,7 @@ void TestWindow::starts_with_its_frame() {
     QCOMPARE(w->combined_files_lines->row_count(), 0);
     QVERIFY(!w->pmr_file_name && !w->conc_selected_files && !w->conc_selected_speakers);
     QVERIFY(!w->wordlist_selected_files && !w->wordlist_selected_speakers && !w->active_selection);
-    QVERIFY(!w->conc_thread && !w->word_list_thread);
+    QVERIFY(!w->conc_job->busy() && !w->word_list_job->busy());
 }
 
 void TestWindow::panel_fonts_data() {

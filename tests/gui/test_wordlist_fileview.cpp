@@ -147,7 +147,7 @@ void TestWordListFileView::generate_by_scope() {
     QCOMPARE(remembered(w->wordlist_selected_files), files);
     QCOMPARE(remembered(w->wordlist_selected_speakers), speakers);
     if (total < 0) {
-        QVERIFY(!w->word_list_thread);
+        QVERIFY(!w->word_list_job->busy());
         QVERIFY(!w->active_selection);
         QCOMPARE(w->label_tot_n->text(), QStringLiteral("Total Number of Words: "));
         return;
@@ -295,7 +295,7 @@ void TestWordListFileView::file_view_preconditions_and_clear() {
     w.paste(QStringLiteral("empty"), QString());
     w.add_files({}); // no current item yet: Show does nothing at all
     w->btn_File_View_Show->click();
-    QVERIFY(!w->file_view_thread);
+    QVERIFY(!w->file_view_job->busy());
     w->listview_files_conc->setCurrentRow(0);
     w->btn_File_View_Show->click();
     QTRY_COMPARE(w->label_number_of_lines->text(), QStringLiteral("Number of Lines: 1"));

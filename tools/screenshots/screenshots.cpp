@@ -70,6 +70,8 @@ int main(int argc, char* argv[]) {
     for (const QString& f : samples.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name))
         d->files.append(samples.filePath(f));
     w.actionAdd_File->trigger();
+    while (w.load_job->busy())
+        settle(50);
     w.listview_files_conc->setCurrentRow(2);
     w.listview_files_conc->item(1)->setSelected(true);
     w.actionMerge->trigger();

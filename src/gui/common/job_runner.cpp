@@ -1,37 +1,52 @@
 #include "common/job_runner.h"
 
-JobRunner::JobRunner(QObject* parent) : QObject(parent) {
+#include <algorithm>
+
+JobRunner::JobRunner(QObject* parent, Policy policy) : QObject(parent), policy_(policy) {
     // A superseded job may still be finishing its line while the next one starts.
     pool_.setMaxThreadCount(2);
 }
 
 JobRunner::~JobRunner() {
     // Silently: whatever listens to finished() may already be gone with the runner's owner.
-    if (cancel_)
-        cancel_->store(true);
+    for (const auto& flag : wanted_)
+        flag->store(true);
     ++generation_;
-    busy_ = false;
+    pending_ = 0;
     pool_.waitForDone();
 }
 
 JobRunner::Ticket JobRunner::begin() {
-    if (cancel_)
-        cancel_->store(true);
-    cancel_ = std::make_shared<pelmora::CancelFlag>(false);
-    ++generation_;
-    if (!busy_) {
-        busy_ = true;
-        emit started();
+    if (policy_ == Policy::LatestWins) {
+        for (const auto& flag : wanted_)
+            flag->store(true);
+        wanted_.clear();
+        pending_ = 0;
+        ++generation_;
     }
-    return {generation_, cancel_};
+    auto flag = std::make_shared<pelmora::CancelFlag>(false);
+    wanted_.push_back(flag);
+    if (pending_++ == 0)
+        emit started();
+    return {generation_, flag};
+}
+
+void JobRunner::end(const Ticket& ticket) {
+    --pending_;
+    wanted_.erase(std::remove(wanted_.begin(), wanted_.end(), ticket.cancel), wanted_.end());
 }
 
 void JobRunner::cancel() {
-    if (cancel_)
-        cancel_->store(true);
+    for (const auto& flag : wanted_)
+        flag->store(true);
+    wanted_.clear();
     ++generation_;
-    if (busy_) {
-        busy_ = false;
+    if (pending_ > 0) {
+        pending_ = 0;
         emit finished();
     }
+}
+
+void JobRunner::wait() {
+    pool_.waitForDone();
 }

@@ -10,18 +10,29 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <vector>
+
+/** Thrown by a job to end it as failed, with a reason shown as it stands. */
+struct JobFailure {
+    QString reason;
+};
 
 /**
- * Runs one kind of work off the user-interface thread, latest wins: a new run (or cancel())
- * sets the running job's cancel flag and drops its result, so only the result of the latest run
- * is handed back, on the runner's thread. Work must only read what it is given.
+ * Runs one kind of work off the user-interface thread and hands each result back on the
+ * runner's thread. Work must only read what it is given and look at its cancel flag.
+ *
+ * LatestWins (searches, lists, analyses): a new run or cancel() sets the running job's cancel
+ * flag and drops its result, so only the latest run reports. EveryRunReports (exports, saves,
+ * transfers): each run is carried out and reports; only cancel() or the runner's end drop them.
  */
 class JobRunner : public QObject {
     Q_OBJECT
 
 public:
-    explicit JobRunner(QObject* parent = nullptr);
-    /** Stops the running job and waits for it, without a signal: no job outlives its runner. */
+    enum class Policy { LatestWins, EveryRunReports };
+
+    explicit JobRunner(QObject* parent = nullptr, Policy policy = Policy::LatestWins);
+    /** Stops the running jobs and waits for them, without a signal: no job outlives its runner. */
     ~JobRunner() override;
 
     template <typename Result>
@@ -32,6 +43,8 @@ public:
             QString failure;
             try {
                 *result = work(ticket.cancel.get());
+            } catch (const JobFailure& f) {
+                failure = f.reason;
             } catch (const std::bad_alloc&) {
                 failure = QStringLiteral("There is not enough memory to finish this task.");
             } catch (const std::exception& e) {
@@ -44,25 +57,31 @@ public:
                 [this, done, ticket, result, failure] {
                     if (!current(ticket))
                         return;
-                    busy_ = false;
+                    end(ticket);
                     if (failure.isEmpty())
                         done(*result);
                     else
                         emit failed(failure);
-                    emit finished();
+                    if (pending_ == 0)
+                        emit finished();
                 },
                 Qt::QueuedConnection);
         });
     }
 
-    /** Stops the running job, if any; its result will not come. */
+    /** Stops the running jobs, if any; their results will not come. */
     void cancel();
-    bool busy() const { return busy_; }
+    /** Waits until every job that was started has returned (its result may still be queued). */
+    void wait();
+    /** Counts the runs started and the cancels; a change says that a later command came meanwhile. */
+    int generation() const { return generation_; }
+    /** True while a result that is still wanted has not been handed back. */
+    bool busy() const { return pending_ > 0; }
 
 signals:
     /** A run started while none was running. */
     void started();
-    /** The latest run ended: its result was handed over, it failed or it was cancelled. */
+    /** No wanted run is left: the last one's result was handed over, it failed or was cancelled. */
     void finished();
     void failed(const QString& reason);
 
@@ -72,10 +91,14 @@ private:
         std::shared_ptr<pelmora::CancelFlag> cancel;
     };
     Ticket begin();
+    void end(const Ticket& ticket);
     bool current(const Ticket& ticket) const { return ticket.generation == generation_ && !ticket.cancel->load(); }
 
     QThreadPool pool_;
+    const Policy policy_;
+    // Bumped by every run that supersedes the others, and by cancel(): older tickets are void.
     int generation_ = 0;
-    std::shared_ptr<pelmora::CancelFlag> cancel_;
-    bool busy_ = false;
+    // The cancel flags of the runs still wanted (one at most when the latest wins).
+    std::vector<std::shared_ptr<pelmora::CancelFlag>> wanted_;
+    int pending_ = 0;
 };

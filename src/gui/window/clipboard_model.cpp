@@ -117,7 +117,16 @@ pelmora::TableSnapshot ClipboardModel::snapshot() const {
     return s;
 }
 
-std::shared_ptr<const pelmora::TableSnapshot> text_rows_snapshot(std::vector<QStringList> rows) {
+ClipboardBatch checked_rows_batch(std::shared_ptr<const pelmora::TableSnapshot> source) {
+    ClipboardBatch batch;
+    for (int r = 0; r < source->rows; ++r)
+        if (r < static_cast<int>(source->checked.size()) && source->checked[static_cast<std::size_t>(r)])
+            batch.rows.push_back(r);
+    batch.source = std::move(source);
+    return batch;
+}
+
+ClipboardBatch restored_batch(std::vector<QStringList> rows) {
     auto s = std::make_shared<pelmora::TableSnapshot>();
     s->has_model = true;
     s->captions = ClipboardModel::captions();
@@ -127,5 +136,11 @@ std::shared_ptr<const pelmora::TableSnapshot> text_rows_snapshot(std::vector<QSt
         const QStringList& r = (*shared)[static_cast<std::size_t>(row)];
         return column < r.size() ? r[column] : QString();
     };
-    return s;
+    ClipboardBatch batch;
+    batch.restored = true;
+    batch.rows.resize(static_cast<std::size_t>(s->rows));
+    for (int r = 0; r < s->rows; ++r)
+        batch.rows[static_cast<std::size_t>(r)] = r;
+    batch.source = std::move(s);
+    return batch;
 }

@@ -57,5 +57,7 @@ private:
     bool has_columns_ = true;
 };
 
-/** A frozen table over rows of texts, as a project stores the clipboard. */
-std::shared_ptr<const pelmora::TableSnapshot> text_rows_snapshot(std::vector<QStringList> rows);
+/** The checked rows of frozen results; they keep pointing into them, their texts are cut when shown. */
+ClipboardBatch checked_rows_batch(std::shared_ptr<const pelmora::TableSnapshot> source);
+/** Rows of texts, as a project stores the clipboard. */
+ClipboardBatch restored_batch(std::vector<QStringList> rows);

@@ -2,6 +2,7 @@
 #include "common/job_runner.h"
 #include "common/page_support.h"
 #include "common/spinner_widget.h"
+#include "concordance/engine.h"
 #include "concordance/search_term.h"
 #include "corpus/merge_label.h"
 #include "window/key_word_delegate.h"
@@ -191,25 +192,17 @@ void Main::conc_results_merge() {
 
 void Main::populate_table(const QString& pattern, const pelmora::LineTable::Ptr& table,
                           const std::optional<QStringList>& files, const std::optional<QStringList>& speakers) {
-    start_job(
-        conc_thread, conc_worker,
-        [&] {
-            JobInputs in;
-            in.pattern = pattern;
-            in.org_df = table;
-            in.files_names_to_search = files;
-            in.speaker_names_to_search = speakers;
-            return in;
+    const pelmora::Scope scope{files, speakers};
+    start_job<pelmora::ConcordanceOutcome>(
+        conc_job, concordance_loader, table_results_concordance, {false, true},
+        [pattern, table, scope](const pelmora::CancelFlag* cancel) {
+            pelmora::ConcordanceOutcome outcome = pelmora::run_concordance(table, pattern, scope, cancel);
+            if (outcome.error)
+                throw JobFailure{*outcome.error};
+            return outcome;
         },
-        &Worker::process_concordance_results, concordance_loader, table_results_concordance, {false, false, true, true},
-        [this](Worker* w, const std::function<bool()>& current) {
-            connect(w, &Worker::conc_attributes, this,
-                    [this, current](int count, double seconds, QAbstractItemModel* model) {
-                        if (current())
-                            update_concordance_screen(count, seconds, model);
-                        else
-                            delete model;
-                    });
+        [this](pelmora::ConcordanceOutcome& outcome) {
+            update_concordance_screen(outcome.result->row_count(), outcome.seconds, new ResultsModel(outcome.result));
         });
 }
 
@@ -263,14 +256,14 @@ void Main::set_up_concordance_reading() {
     sort_indicator_delay_->setSingleShot(true);
     sort_indicator_delay_->setInterval(250);
     connect(sort_indicator_delay_, &QTimer::timeout, this, [this] {
-        if (sort_runner->busy() && !kind_state(conc_thread).running) {
+        if (sort_runner->busy() && !conc_job->busy()) {
             concordance_loader->set_cancellable(true);
             invoke_loader(concordance_loader, table_results_concordance);
         }
     });
     connect(sort_runner, &JobRunner::finished, this, [this] {
         sort_indicator_delay_->stop();
-        if (!kind_state(conc_thread).running)
+        if (!conc_job->busy())
             hide_loader(concordance_loader);
     });
     connect(sort_runner, &JobRunner::failed, this, [this](const QString& reason) {

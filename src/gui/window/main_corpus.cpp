@@ -1,3 +1,4 @@
+#include "common/progress_box.h"
 #include "corpus/ingestion.h"
 #include "corpus/merge_label.h"
 #include "window/clipboard_model.h"
@@ -5,11 +6,8 @@
 #include "window/window_host.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QProgressDialog>
-#include <QThread>
-#include <QTimer>
 
 namespace {
 
@@ -27,49 +25,42 @@ void Main::upload_files() {
         dialogs().open_file_names(nullptr, QStringLiteral("Select Files"), QStringLiteral("Text Files (*.txt);;"));
     if (paths.isEmpty())
         return;
-    const pelmora::LoadOutcome outcome = load_files_in_background(paths);
-    if (outcome.cancelled)
-        return;
-    combined_files_lines = outcome.table;
-    analysis_host->corpus_replaced();
-    listview_files_conc->addItems(outcome.loaded_names);
-    if (outcome.stop_message)
-        display_info_box(*outcome.stop_message);
-    empty_list(listview_speaker_code);
-    listview_speaker_code->addItems(get_speaker_names());
-    QApplication::processEvents();
+    load_files_in_background(paths);
 }
 
-pelmora::LoadOutcome Main::load_files_in_background(const QStringList& paths) {
-    // Reading, decoding and splitting run on a thread of their own. Meanwhile a window-modal
-    // progress box shows how far the batch has come and keeps every command waiting, so that none
-    // sees a half-loaded corpus; the window itself goes on painting.
-    auto cancel = std::make_shared<pelmora::CancelFlag>(false);
+void Main::load_files_in_background(const QStringList& paths) {
+    // Reading, decoding and splitting run in a job. Meanwhile a window-modal progress box shows
+    // how far the batch has come; a cancelled batch loads nothing.
     auto progress = std::make_shared<pelmora::LoadProgress>();
-    auto outcome = std::make_shared<pelmora::LoadOutcome>();
     qint64 total_bytes = 0;
     for (const QString& path : paths)
         total_bytes += QFileInfo(path).size();
     const pelmora::LineTable::Ptr table = combined_files_lines;
     const QStringList existing = list_entries(listview_files_conc);
-    std::unique_ptr<QThread> thread(QThread::create([=] {
-        try {
-            *outcome = pelmora::load_files(table, existing, paths, cancel.get(), progress.get());
-        } catch (const std::bad_alloc&) {
-            *outcome = {table, {}, QStringLiteral("There is not enough memory to load these files."), false};
-        }
-    }));
-
-    QProgressDialog box(QStringLiteral("Loading..."), QStringLiteral("Cancel"), 0, 1000, this);
-    box.setWindowTitle(QStringLiteral("Add File"));
-    box.setWindowModality(Qt::WindowModal);
-    box.setMinimumDuration(400);
-    box.setAutoReset(false);
-    box.setAutoClose(false);
-    connect(&box, &QProgressDialog::canceled, this, [cancel] { cancel->store(true); });
+    start_job<pelmora::LoadOutcome>(
+        load_job, nullptr, nullptr, {},
+        [table, existing, paths, progress](const pelmora::CancelFlag* cancel) {
+            try {
+                return pelmora::load_files(table, existing, paths, cancel, progress.get());
+            } catch (const std::bad_alloc&) {
+                return pelmora::LoadOutcome{
+                    table, {}, QStringLiteral("There is not enough memory to load these files."), false};
+            }
+        },
+        [this](pelmora::LoadOutcome& outcome) {
+            if (outcome.cancelled)
+                return;
+            combined_files_lines = outcome.table;
+            analysis_host->corpus_replaced();
+            listview_files_conc->addItems(outcome.loaded_names);
+            if (outcome.stop_message)
+                display_info_box(*outcome.stop_message);
+            empty_list(listview_speaker_code);
+            listview_speaker_code->addItems(get_speaker_names());
+            QApplication::processEvents();
+        });
     const auto megabytes = [](qint64 bytes) { return QString::number(bytes / 1e6, 'f', 1); };
-    QTimer tick;
-    connect(&tick, &QTimer::timeout, this, [&] {
+    show_progress_box(this, load_job, QStringLiteral("Add File"), [=](QProgressDialog& box) {
         const int files = progress->files;
         const qint64 bytes = progress->bytes;
         box.setLabelText(QStringLiteral("Loading: %1 of %2 files, %3 of %4 MB")
@@ -82,13 +73,6 @@ pelmora::LoadOutcome Main::load_files_in_background(const QStringList& paths) {
         else
             box.setValue(total_bytes > 0 ? static_cast<int>(1000 * bytes / total_bytes) : 1000 * files / paths.size());
     });
-    QEventLoop loop;
-    connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    thread->start();
-    tick.start(100);
-    loop.exec();
-    thread->wait();
-    return *outcome;
 }
 
 void Main::handle_imported_text() {

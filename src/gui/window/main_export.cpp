@@ -18,25 +18,14 @@ void Main::select_all_check_boxes() {
 }
 
 void Main::transfer_checked_rows() {
-    start_job(
-        clipboard_thread, clipboard_worker,
-        [this] {
-            JobInputs in;
-            auto snapshot = snapshot_of(table_results_concordance->model());
-            if (!snapshot.has_model)
-                snapshot.rows = 0;
-            in.source_model = std::make_shared<const pelmora::TableSnapshot>(std::move(snapshot));
-            return in;
-        },
-        &Worker::process_checked_rows, concordance_loader, table_results_concordance, {true, false},
-        [this](Worker* w, const std::function<bool()>& current) {
-            connect(w, &Worker::clipboard_data, this, [this, current](QAbstractItemModel* model) {
-                if (current())
-                    update_clipboard(model);
-                else
-                    delete model;
-            });
-        });
+    auto snapshot = snapshot_of(table_results_concordance->model());
+    if (!snapshot.has_model)
+        snapshot.rows = 0;
+    auto source = std::make_shared<const pelmora::TableSnapshot>(std::move(snapshot));
+    start_job<ClipboardBatch>(
+        transfer_job, concordance_loader, table_results_concordance, {true},
+        [source](const pelmora::CancelFlag*) { return checked_rows_batch(source); },
+        [this](ClipboardBatch& batch) { update_clipboard(new ClipboardModel(std::move(batch))); });
 }
 
 void Main::update_clipboard(QAbstractItemModel* model) {
@@ -55,45 +44,36 @@ void Main::clear_clipboard() {
     table_results_to_export_model->clear();
 }
 
-void Main::start_export(QPointer<QThread>& thread_slot, QPointer<Worker>& worker_field, QAbstractItemView* view,
-                        SpinnerWidget* loader, void (Worker::*method)(), bool flag) {
+void Main::start_export(QAbstractItemView* view, SpinnerWidget* loader, pelmora::ExportChoice choice) {
     const QString path = with_suffix(
         dialogs().save_file_name(this, QStringLiteral("Save File"), QStringLiteral("CSV Files (*.csv);;All Files (*)")),
         QStringLiteral("csv"));
     if (path.isEmpty())
         return;
-    start_job(
-        thread_slot, worker_field,
-        [&] {
-            JobInputs in;
-            in.source_model = std::make_shared<const pelmora::TableSnapshot>(snapshot_of(view->model()));
-            in.file_path = path;
-            in.flag = flag;
-            return in;
+    auto source = std::make_shared<const pelmora::TableSnapshot>(snapshot_of(view->model()));
+    // Every export reports how it went, even when a later one was started meanwhile.
+    start_job<int>(
+        export_job, loader, view, {true},
+        [source, path, choice](const pelmora::CancelFlag*) {
+            return source->has_model && pelmora::export_csv(*source, path, choice) ? 1 : 0;
         },
-        method, loader, view, {true, true},
-        // Every export reports how it went, even when a later export of its kind was started.
-        [this](Worker* w, const std::function<bool()>&) {
-            connect(w, &Worker::export_all, this, &Main::export_status);
-            connect(w, &Worker::export_selected, this, &Main::export_status);
-        });
+        [this](int& outcome) { export_status(outcome); });
 }
 
 void Main::export_all_concordance() {
-    start_export(exp_thread, exp_worker, table_results_concordance, concordance_loader, &Worker::export_to_csv, false);
+    start_export(table_results_concordance, concordance_loader, {false, false});
 }
 
 void Main::export_conc_results() {
-    start_export(ecr_thread, ecr_worker, table_results_concordance, concordance_loader, &Worker::export_selected_to_csv,
-                 false);
+    start_export(table_results_concordance, concordance_loader, {false, true});
 }
 
 void Main::export_clipboard() {
-    start_export(export_thread, export_worker, table_results_to_export, clipboard_loader, &Worker::export_to_csv, true);
+    start_export(table_results_to_export, clipboard_loader, {true, false});
 }
 
 void Main::download_word_list() {
-    start_export(dwl_thread, dwl_worker, tableWidget_word_list, wordlist_loader, &Worker::export_to_csv, false);
+    start_export(tableWidget_word_list, wordlist_loader, {false, false});
 }
 
 void Main::export_status(int outcome) {

@@ -1,9 +1,13 @@
+#include "common/progress_box.h"
 #include "common/spinner_widget.h"
 #include "project/project_file.h"
 #include "project/scope_match.h"
 #include "window/clipboard_model.h"
 #include "window/main_window.h"
+#include "window/model_snapshot.h"
+
 #include "window/window_host.h"
+#include <QProgressDialog>
 
 namespace {
 
@@ -61,18 +65,10 @@ void Main::save_state(const QString& path) {
     for (int r = 0; r < table_results_to_export_model->rowCount(); ++r)
         rows.push_back(table_results_to_export_model->row_texts(r));
     record->table_results_to_export_model = std::move(rows);
-    start_job(
-        save_thread, save_worker,
-        [&] {
-            JobInputs in;
-            in.data_dict = record;
-            in.file_path = path;
-            return in;
-        },
-        &Worker::process_model_data, clipboard_loader, nullptr, {true, true},
-        [this](Worker* w, const std::function<bool()>&) {
-            connect(w, &Worker::export_all, this, &Main::export_status);
-        });
+    start_job<int>(
+        save_job, clipboard_loader, nullptr, {true},
+        [record, path](const pelmora::CancelFlag*) { return pelmora::write_project(*record, path) ? 1 : 0; },
+        [this](int& outcome) { export_status(outcome); });
 }
 
 void Main::load_state() {
@@ -85,13 +81,30 @@ void Main::load_state() {
 }
 
 void Main::open_project(const QString& path) {
-    // Read and check the whole file before anything is reset, so that a bad file costs nothing.
-    pelmora::ProjectRecord record;
-    QString error;
-    if (!pelmora::read_project(path, &record, &error)) {
-        display_file_status(QStringLiteral("The project %1 could not be opened: %2").arg(path, error));
-        return;
-    }
+    // The whole file is read and checked in a job before anything is reset, so that a bad file
+    // costs nothing and a large one does not hold the window up.
+    struct Read {
+        pelmora::ProjectRecord record;
+        QString error;
+        bool ok = false;
+    };
+    start_job<Read>(
+        load_job, nullptr, nullptr, {},
+        [path](const pelmora::CancelFlag*) {
+            Read read;
+            read.ok = pelmora::read_project(path, &read.record, &read.error);
+            return read;
+        },
+        [this, path](Read& read) {
+            if (!read.ok)
+                display_file_status(QStringLiteral("The project %1 could not be opened: %2").arg(path, read.error));
+            else
+                restore_project(path, read.record);
+        });
+    show_progress_box(this, load_job, QStringLiteral("Open"), [](QProgressDialog& box) { box.setRange(0, 0); });
+}
+
+void Main::restore_project(const QString& path, const pelmora::ProjectRecord& record) {
     pmr_file_name = path;
     clear_all_data();
     invoke_loader(clipboard_loader, table_results_to_export);
@@ -147,22 +160,13 @@ void Main::open_project(const QString& path) {
         }
     }
 
-    start_job(
-        restore_thread, restore_worker,
-        [&] {
-            JobInputs in;
-            in.parameters = record.table_results_to_export_model;
-            return in;
+    const std::optional<std::vector<QStringList>> clipboard = record.table_results_to_export_model;
+    start_job<ClipboardBatch>(
+        restore_job, clipboard_loader, nullptr, {},
+        [clipboard](const pelmora::CancelFlag*) {
+            return restored_batch(clipboard.value_or(std::vector<QStringList>()));
         },
-        &Worker::restore_table_model, clipboard_loader, nullptr, {false, true, false, true},
-        [this](Worker* w, const std::function<bool()>& current) {
-            connect(w, &Worker::restore_model, this, [this, current](QAbstractItemModel* model) {
-                if (current())
-                    restore_tables(model);
-                else
-                    delete model;
-            });
-        });
+        [this](ClipboardBatch& batch) { restore_tables(new ClipboardModel(std::move(batch))); });
 }
 
 int Main::define_search_space(const QString& label, const pelmora::Selection& files,

@@ -26,7 +26,6 @@ static void register_resources() {
 Main::Main(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
     : QMainWindow(parent), dialogs_(dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>()) {
     register_resources();
-    qRegisterMetaType<QAbstractItemModel*>("QAbstractItemModel*");
     QApplication::setFont(QFont(QStringLiteral("Arial"), 8));
     setupUi(this);
     // The form applies the central area's sheet before the widgets inside it exist, and Qt then
@@ -57,6 +56,15 @@ Main::Main(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
     file_upload_loader = new SpinnerWidget(tab_3);
     import_tab_loader = new SpinnerWidget(tab_8);
     table_results_to_export_model = new ClipboardModel(this);
+    using Policy = JobRunner::Policy;
+    conc_job = make_runner(Policy::LatestWins, concordance_loader);
+    word_list_job = make_runner(Policy::LatestWins, wordlist_loader);
+    file_view_job = make_runner(Policy::LatestWins, file_view_loader);
+    load_job = make_runner(Policy::LatestWins, nullptr);
+    restore_job = make_runner(Policy::LatestWins, clipboard_loader);
+    transfer_job = make_runner(Policy::EveryRunReports, concordance_loader);
+    export_job = make_runner(Policy::EveryRunReports, nullptr);
+    save_job = make_runner(Policy::EveryRunReports, clipboard_loader);
     analysis_host = new WindowHost(*this);
     analyses_tab = new AnalysesTab;
     tabWidget_Concordance->addTab(analyses_tab, QStringLiteral("Analyses"));

@@ -3,13 +3,15 @@
 #include "analysis/kwic_sort.h"
 #include "analysis/speaker_map.h"
 #include "common/dialogs.h"
+#include "common/job_runner.h"
+#include "common/spinner_widget.h"
 #include "concordance/search_term.h"
 #include "corpus/cancel.h"
 #include "corpus/ingestion.h"
 #include "corpus/line_table.h"
 #include "corpus/selection.h"
+#include "export/csv.h"
 #include "ui_main_window.h"
-#include "window/worker.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -29,6 +31,9 @@ class ClipboardModel;
 class AnalysesTab;
 class WindowHost;
 struct ConcordanceRequest;
+namespace pelmora {
+struct ProjectRecord;
+}
 
 /**
  * The main window and its controller: owns the working state for the whole run and holds one
@@ -63,11 +68,16 @@ public:
     AnalysesTab* analyses_tab = nullptr;
     WindowHost* analysis_host = nullptr;
 
-    // One thread slot and job field per job kind.
-    QPointer<QThread> conc_thread, file_view_thread, word_list_thread, clipboard_thread, exp_thread, ecr_thread,
-        export_thread, dwl_thread, save_thread, restore_thread;
-    QPointer<Worker> conc_worker, file_view_worker, word_list_worker, clipboard_worker, exp_worker, ecr_worker,
-        export_worker, dwl_worker, save_worker, restore_worker;
+    // One runner per kind of job. A search, word list, file view, load or restore replaces the
+    // running one of its kind; transfers, exports and saves are each carried out and report.
+    JobRunner* conc_job = nullptr;
+    JobRunner* word_list_job = nullptr;
+    JobRunner* file_view_job = nullptr;
+    JobRunner* load_job = nullptr;
+    JobRunner* restore_job = nullptr;
+    JobRunner* transfer_job = nullptr;
+    JobRunner* export_job = nullptr;
+    JobRunner* save_job = nullptr;
 
     // Busy indicators, one per page.
     SpinnerWidget* concordance_loader = nullptr;
@@ -89,8 +99,8 @@ public:
     void handle_imported_text();
     void clear_imported_text();
     QStringList get_speaker_names() const;
-    /** Loads a batch of files off the user-interface thread, showing progress; cancellable. */
-    pelmora::LoadOutcome load_files_in_background(const QStringList& paths);
+    /** Loads a batch of files in a job behind a progress box; cancellable. */
+    void load_files_in_background(const QStringList& paths);
     void SET_SELECTED_TO_FALSE();
     void SET_SELECTED_TO_FALSE_Merged();
     void SET_SELECTED_TO_FALSE_TextFiles();
@@ -106,8 +116,8 @@ public:
     // Jobs (jobs/main_jobs.cpp).
     void invoke_loader(SpinnerWidget* loader, QWidget* target);
     void hide_loader(SpinnerWidget* loader);
-    /** Supersedes a kind's job: it is asked to stop, its result is dropped, its thread ends on its own. */
-    void stop_thread(QPointer<QThread>& thread);
+    /** Supersedes a kind's job: it is asked to stop and its result is dropped. */
+    void stop_thread(JobRunner* runner);
     /** Stops every job that is still working, as Escape and the indicators' Cancel buttons ask. */
     void cancel_running_jobs();
 
@@ -167,6 +177,8 @@ public:
     void load_state();
     /** Opens a project as Open does once the file is chosen: checked first, a bad file changes nothing. */
     void open_project(const QString& path);
+    /** Puts a project's working state in place of the current one (the file was read and checked). */
+    void restore_project(const QString& path, const pelmora::ProjectRecord& record);
     int define_search_space(const QString& label, const pelmora::Selection& files, const pelmora::Selection& speakers);
     void restore_tables(QAbstractItemModel* model);
 
@@ -181,45 +193,45 @@ protected:
 private:
     friend class WindowHost;
     Dialogs& dialogs() { return *dialogs_; }
-    /** How a kind's job ends: whether its indicator only flashes, and whether the job object goes with its result. */
+    /** How a kind's job shows itself: whether its indicator only flashes, and whether it offers Cancel. */
     struct JobEnd {
         bool flash = false;
-        bool delete_after_result = false;
-        bool cancellable = false; // the indicator offers Cancel
-        // A new command of the kind stops a running job and drops its result. Transfers, exports
-        // and saves are not searches: each one asked for is carried out and reports.
-        bool latest_wins = false;
-    };
-    /** Connects a job's result signals; `current` says whether the job is still the latest of its kind. */
-    using Wiring = std::function<void(Worker*, const std::function<bool()>& current)>;
-    /** What the window knows of a kind's latest job. */
-    struct KindState {
-        int generation = 0; // bumped whenever a job of the kind is started, superseded or cancelled
-        bool running = false;
-        std::shared_ptr<pelmora::CancelFlag> cancel;
+        bool cancellable = false;
     };
     /**
-     * The job pattern shared by every kind: stop the kind's previous job, show the indicator over
-     * `cover` (none: the command showed it earlier), take the inputs, create the thread and job,
-     * let `wire` connect the result signal, and start.
+     * The job pattern shared by every kind: a kind whose latest run wins drops its running job;
+     * the indicator covers `cover` (none: the command showed it earlier); `work` runs on the
+     * kind's runner with frozen inputs, and `done` gets its result on this thread. A failure
+     * hides the indicator and says why.
      */
-    Worker* start_job(QPointer<QThread>& thread_slot, QPointer<Worker>& worker_field,
-                      const std::function<JobInputs()>& make_inputs, void (Worker::*method)(), SpinnerWidget* loader,
-                      QWidget* cover, JobEnd end, const Wiring& wire);
-    KindState& kind_state(const QPointer<QThread>& thread_slot);
-    void supersede(QPointer<QThread>& thread_slot);
-    /** True while the kind's job that is running now is the latest; applying its result marks it done. */
-    std::function<bool()> result_gate(QPointer<QThread>& thread_slot);
+    template <typename Result>
+    void start_job(JobRunner* runner, SpinnerWidget* loader, QWidget* cover, JobEnd end,
+                   std::function<Result(const pelmora::CancelFlag*)> work, std::function<void(Result&)> done) {
+        stop_thread(runner);
+        const int generation = runner->generation();
+        if (cover) {
+            loader->set_cancellable(end.cancellable);
+            invoke_loader(loader, cover);
+            // The wait for the indicator to paint can run another command of this kind (type-ahead
+            // in a list moves the current word at each key): the latest command wins.
+            if (runner->generation() != generation)
+                return;
+        }
+        runner->run<Result>(std::move(work), std::move(done));
+        if (end.flash)
+            hide_loader(loader);
+    }
+    /** A runner of the window's whose failures hide `loader` and say why. */
+    JobRunner* make_runner(JobRunner::Policy policy, SpinnerWidget* loader);
     /** Stops the kind's job if it is still working; false when there was none. */
-    bool cancel_job(QPointer<QThread>& thread_slot, SpinnerWidget* loader);
+    bool cancel_job(JobRunner* runner, SpinnerWidget* loader);
     /** Cancels the job whose indicator this is, and resets its page saying so. */
     void cancel_page_job(SpinnerWidget* loader);
     /** The export pattern: ask for a path, then write what `view` shows in a job of the given slot. */
-    void start_export(QPointer<QThread>& thread_slot, QPointer<Worker>& worker_field, QAbstractItemView* view,
-                      SpinnerWidget* loader, void (Worker::*method)(), bool flag);
+    void start_export(QAbstractItemView* view, SpinnerWidget* loader, pelmora::ExportChoice choice);
     /** Shows a failed job's reason and hides the indicator it left running. */
     void job_failed(SpinnerWidget* loader, const QString& reason);
-    /** Quits and waits for every job thread, so none outlives the window. */
+    /** Cancels and waits for every job, so none outlives the window. */
     void stop_all_jobs();
     /** Sets a new model on a view and disposes of the one it replaces. */
     void install_model(QAbstractItemView* view, QAbstractItemModel* model);
@@ -244,10 +256,7 @@ private:
     static void give_page_font(QWidget* page, const QFont& font);
 
     std::unique_ptr<Dialogs> dialogs_;
-    std::map<const QPointer<QThread>*, KindState> kinds_;
-    // Threads and job objects that were started, until the window ends; each deletes itself sooner.
-    std::vector<QPointer<QThread>> retired_threads_;
-    std::vector<QPointer<Worker>> retired_workers_;
+    std::vector<JobRunner*> runners_;
     bool closing_ = false;
     int file_view_line_ = -1;                // the line to show once the file view job reports
     QTimer* sort_indicator_delay_ = nullptr; // a short sort shows no busy indicator

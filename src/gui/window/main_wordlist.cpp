@@ -3,6 +3,9 @@
 #include "common/page_support.h"
 #include "common/spinner_widget.h"
 #include "corpus/merge_label.h"
+#include "window/word_list_model.h"
+#include "wordlist/file_view.h"
+#include "wordlist/word_count.h"
 
 #include <QApplication>
 
@@ -60,25 +63,26 @@ void Main::word_list() {
     }
     const bool sort_by_freq = radio_sort_frequency->isChecked();
     active_selection = pelmora::ActiveSelection{files, speakers};
-    start_job(
-        word_list_thread, word_list_worker,
-        [&] {
-            JobInputs in;
-            in.org_df = combined_files_lines;
-            in.speaker_names_to_search = speakers;
-            in.files_names_to_search = files;
-            in.sort_by_freq = sort_by_freq;
-            return in;
+    const pelmora::LineTable::Ptr table = combined_files_lines;
+    const pelmora::Scope scope{files, speakers};
+    struct Counted {
+        std::shared_ptr<const pelmora::WordList> list;
+        QStringList words;
+    };
+    start_job<Counted>(
+        word_list_job, wordlist_loader, tableWidget_word_list, {false, true},
+        [table, scope, sort_by_freq](const pelmora::CancelFlag* cancel) {
+            Counted out;
+            out.list =
+                std::make_shared<const pelmora::WordList>(pelmora::count_words(*table, scope, sort_by_freq, cancel));
+            out.words.reserve(out.list->distinct());
+            for (const auto& entry : out.list->entries)
+                out.words.append(entry.first);
+            return out;
         },
-        &Worker::process_word_list, wordlist_loader, tableWidget_word_list, {false, false, true, true},
-        [this](Worker* w, const std::function<bool()>& current) {
-            connect(w, &Worker::word_list_attributes, this,
-                    [this, current](int distinct, int total, const QStringList& words, QAbstractItemModel* model) {
-                        if (current())
-                            update_word_list(distinct, total, words, model);
-                        else
-                            delete model;
-                    });
+        [this](Counted& out) {
+            update_word_list(out.list->distinct(), static_cast<int>(out.list->total), out.words,
+                             new WordListModel(out.list));
         });
 }
 
@@ -132,22 +136,11 @@ void Main::file_view() {
     file_view_line_ = -1;
     label_FileName->setText(QStringLiteral("File Name: <b> <font color='#b53464'> %1 </b>").arg(name));
     empty_list(list_FileView_participants);
-    start_job(
-        file_view_thread, file_view_worker,
-        [&] {
-            JobInputs in;
-            in.file_name = name;
-            in.org_df = combined_files_lines;
-            return in;
-        },
-        &Worker::process_file_view, file_view_loader, label_text_FileView, {false, false, true, true},
-        [this](Worker* w, const std::function<bool()>& current) {
-            connect(w, &Worker::file_view_attributes, this,
-                    [this, current](int lines, int words, const QStringList& speakers, const QString& text) {
-                        if (current())
-                            update_file_view(lines, words, speakers, text);
-                    });
-        });
+    const pelmora::LineTable::Ptr table = combined_files_lines;
+    start_job<pelmora::FileViewFigures>(
+        file_view_job, file_view_loader, label_text_FileView, {false, true},
+        [table, name](const pelmora::CancelFlag* cancel) { return pelmora::file_view_figures(*table, name, cancel); },
+        [this](pelmora::FileViewFigures& f) { update_file_view(f.lines, f.words, f.speakers, f.text); });
 }
 
 void Main::update_file_view(int lines, int words, const QStringList& speakers, const QString& text) {
