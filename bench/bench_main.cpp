@@ -83,7 +83,7 @@ public:
 void show_corpus(Main& window, const LineTable::Ptr& table) {
     window.resize(1390, 838);
     window.show();
-    window.combined_files_lines = table;
+    window.workspace->set_corpus(table);
     for (int d = 0; d < table->document_count(); ++d)
         window.listview_files_conc->addItem(table->document(d).name());
 }
@@ -379,7 +379,6 @@ template <typename Done> void time_page_job(const char* what, const std::functio
 int analysis_pages(const LineTable::Ptr& table) {
     Main window;
     show_corpus(window, table);
-    window.analysis_host->corpus_replaced();
     window.tabWidget_Concordance->setCurrentWidget(window.analyses_tab);
     QTabWidget* pages = window.analyses_tab->pages();
 

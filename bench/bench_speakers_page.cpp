@@ -50,8 +50,7 @@ int main(int argc, char* argv[]) {
     Main window;
     window.resize(1390, 838);
     window.show();
-    window.combined_files_lines = loaded.table;
-    window.analysis_host->corpus_replaced();
+    window.workspace->set_corpus(loaded.table);
     window.tabWidget_Concordance->setCurrentWidget(window.analyses_tab);
     auto* page = window.analyses_tab->findChild<SpeakersPage*>();
     page->findChild<QLineEdit*>(QStringLiteral("line_term"))->setText(QStringLiteral("the"));

@@ -79,8 +79,8 @@ inline void load_big(Window& w, const QString& name, int lines) {
     for (int i = 0; i < lines; ++i)
         text += QStringLiteral("[S%1] the walk was long and the talk was longer than the walk itself\n").arg(i % 7);
     const pelmora::LoadOutcome out =
-        pelmora::load_pasted(w->combined_files_lines, entries(w->listview_files_conc), name, text);
-    w->combined_files_lines = out.table;
+        pelmora::load_pasted(w->combined_files_lines(), entries(w->listview_files_conc), name, text);
+    w->workspace->set_corpus(out.table);
     w->listview_files_conc->addItem(name);
     w->listview_speaker_code->clear();
     w->listview_speaker_code->addItems(w->get_speaker_names());

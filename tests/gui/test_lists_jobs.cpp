@@ -180,16 +180,16 @@ void TestListsJobs::delete_documents() {
     QStringList codes = entries(w->listview_speaker_code);
     codes.sort();
     QCOMPARE(codes, QStringList({QStringLiteral("A"), QStringLiteral("C")}));
-    QCOMPARE(w->combined_files_lines->row_count(), 3);
+    QCOMPARE(w->combined_files_lines()->row_count(), 3);
     // Rows keep their labels as positions and merges naming the deleted document stay.
-    QCOMPARE(w->combined_files_lines->locate(2), std::make_pair(1, 1));
+    QCOMPARE(w->combined_files_lines()->locate(2), std::make_pair(1, 1));
     QCOMPARE(w->listview_files_conc_merged->count(), 2);
 
     w->listview_files_conc->selectAll();
     w->actionDelete->trigger();
     QCOMPARE(w->listview_files_conc->count(), 0);
     QCOMPARE(w->listview_speaker_code->count(), 0);
-    QCOMPARE(w->combined_files_lines->row_count(), 0);
+    QCOMPARE(w->combined_files_lines()->row_count(), 0);
     QCOMPARE(w->listview_files_conc_merged->count(), 2);
 }
 
@@ -258,7 +258,7 @@ void TestListsJobs::reset_commands_ask_first() {
     QCOMPARE(w->listview_files_conc->count(), 0);
     QCOMPARE(w->listview_files_conc_merged->count(), 0);
     QCOMPARE(w->listview_speaker_code_merged->count(), 0);
-    QCOMPARE(w->combined_files_lines->row_count(), 0);
+    QCOMPARE(w->combined_files_lines()->row_count(), 0);
 }
 
 void TestListsJobs::reset_sets_its_own_label_texts() {

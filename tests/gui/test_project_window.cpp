@@ -243,7 +243,7 @@ void TestProjectWindow::round_trip() {
     for (const char* name :
          {"listview_files_conc", "listview_speaker_code", "listview_files_conc_merged", "listview_speaker_code_merged"})
         QCOMPARE(entries(back->findChild<QListWidget*>(name)), entries(w->findChild<QListWidget*>(name)));
-    QCOMPARE(back->combined_files_lines->row_count(), w->combined_files_lines->row_count());
+    QCOMPARE(back->combined_files_lines()->row_count(), w->combined_files_lines()->row_count());
     QCOMPARE(back->lineEdit->text(), QStringLiteral("walk"));
     for (const char* name : {"radio_single_wd", "radio_multi_wd", "radio_equals", "radio_starts_with",
                              "radio_ends_with", "radio_anywhere", "radio_search_all", "radio_search_selection",
@@ -348,7 +348,7 @@ void TestProjectWindow::opening_at_start_is_opening() {
              by_open.dialogs->texts(QStringLiteral("information")));
     QVERIFY(at_start.dialogs->texts(QStringLiteral("open_file")).isEmpty());
     QCOMPARE(at_start->pmr_file_name, by_open->pmr_file_name);
-    QCOMPARE(at_start->combined_files_lines->row_count(), by_open->combined_files_lines->row_count());
+    QCOMPARE(at_start->combined_files_lines()->row_count(), by_open->combined_files_lines()->row_count());
     for (const char* name :
          {"listview_files_conc", "listview_speaker_code", "listview_files_conc_merged", "listview_speaker_code_merged"})
         QCOMPARE(entries(at_start->findChild<QListWidget*>(name)), entries(by_open->findChild<QListWidget*>(name)));

@@ -165,7 +165,7 @@ void TestSpeakersPage::profile_check_and_a_suggestion_into_the_map() {
     QVERIFY(s.w.dialogs->texts(QStringLiteral("information")).last().contains(QStringLiteral("[Rosa] \u2192 ROSA")));
     pelmora::SpeakerMap expected;
     expected.set(QStringLiteral("Rosa"), QStringLiteral("ROSA"));
-    QCOMPARE(s.w->speaker_map, expected);
+    QCOMPARE(s.w->workspace->speaker_map(), expected);
     QCOMPARE(s.child<QTableWidget>("table_map")->rowCount(), 1);
     QTRY_COMPARE(rows(profile), QStringList({"ROSA,10,47.62,3,3.33,7,0.7000,,2", "INT,7,33.33,2,3.50,6,0.8571,,2",
                                              "None,2,9.52,1,2.00,2,1.0000,,1", "laughs,2,9.52,1,2.00,2,1.0000,,1"}));
@@ -261,18 +261,18 @@ void TestSpeakersPage::speaker_map_import_and_apply() {
          {QStringLiteral("[Rosa] \u2192 ROSA, which is itself mapped"),
           QStringLiteral("[GHOST] occurs in no loaded document; its entry is kept"), QStringLiteral("Not applied yet")})
         QTRY_VERIFY2(notes->text().contains(note), qPrintable(notes->text()));
-    QVERIFY(s.w->speaker_map.empty());
+    QVERIFY(s.w->workspace->speaker_map().empty());
 
     s.click("btn_map_apply");
-    QCOMPARE(s.w->speaker_map.entries().size(), std::size_t(4));
-    QVERIFY(!s.w->speaker_map.resolve(QStringLiteral("laughs")));
+    QCOMPARE(s.w->workspace->speaker_map().entries().size(), std::size_t(4));
+    QVERIFY(!s.w->workspace->speaker_map().resolve(QStringLiteral("laughs")));
     QTRY_COMPARE(entries(s.child<QListWidget>("list_speakers")), QStringList({"INT", "Rosa Diaz", "ROSA"}));
 
     // The editor writes what it shows, in the form it reads.
     const QString out = dir.filePath(QStringLiteral("out.csv"));
     s.w.dialogs->files.enqueue(out);
     s.click("btn_map_export");
-    QCOMPARE(read_file(out), s.w->speaker_map.to_csv());
+    QCOMPARE(read_file(out), s.w->workspace->speaker_map().to_csv());
     QVERIFY(s.w.dialogs->unexpected.isEmpty());
 }
 
@@ -282,10 +282,10 @@ void TestSpeakersPage::unseen_pages_build_no_token_layer() {
     w->show();
     w.paste(QStringLiteral("one"), QStringLiteral("[INT] so tell me\n[ROSA] well"));
     QTest::qWait(300);
-    AnalysisHost* host = w->analysis_host;
-    QVERIFY(!host->layer_cache()->peek(host->line_table(), host->speaker_map()));
+    Workspace* host = w->workspace;
+    QVERIFY(!host->layer_cache()->peek(host->corpus(), host->speaker_map()));
     w->tabWidget_Concordance->setCurrentWidget(w->analyses_tab);
-    QTRY_VERIFY(host->layer_cache()->peek(host->line_table(), host->speaker_map()));
+    QTRY_VERIFY(host->layer_cache()->peek(host->corpus(), host->speaker_map()));
 }
 
 QTEST_MAIN(TestSpeakersPage)

@@ -79,7 +79,7 @@ void TestWindow::starts_with_its_frame() {
     QCOMPARE(w->btn_import_text->size(), QSize(68, 68));
     QVERIFY(w->btn_import_text->text().isEmpty());
 
-    QCOMPARE(w->combined_files_lines->row_count(), 0);
+    QCOMPARE(w->combined_files_lines()->row_count(), 0);
     QVERIFY(!w->pmr_file_name && !w->conc_selected_files && !w->conc_selected_speakers);
     QVERIFY(!w->wordlist_selected_files && !w->wordlist_selected_speakers && !w->active_selection);
     QVERIFY(!w->conc_job->busy() && !w->word_list_job->busy());
@@ -216,7 +216,7 @@ void TestWindow::close_asks_and_no_keeps_everything() {
     QCOMPARE(w.dialogs->shown.last().text, QStringLiteral("Are you sure you want to exit?"));
     QCOMPARE(w.dialogs->shown.last().default_button, QMessageBox::Yes);
     QCOMPARE(entries(w->listview_files_conc), QStringList{QStringLiteral("doc")});
-    QCOMPARE(w->combined_files_lines->row_count(), 1);
+    QCOMPARE(w->combined_files_lines()->row_count(), 1);
 
     w.dialogs->answers.enqueue(true);
     if (how.isEmpty())
@@ -308,7 +308,7 @@ void TestWindow::adds_files_and_lists_documents_and_speakers() {
     QStringList codes = entries(w->listview_speaker_code);
     codes.sort();
     QCOMPARE(codes, QStringList({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
-    QCOMPARE(w->combined_files_lines->row_count(), 5);
+    QCOMPARE(w->combined_files_lines()->row_count(), 5);
     QCOMPARE(w.dialogs->shown.size(), 1);
 
     // A cancelled dialog changes nothing.
@@ -401,7 +401,7 @@ void TestWindow::pasted_text_is_imported_under_its_name() {
     w.paste(QStringLiteral("my notes"), QStringLiteral("[A] x\n[Speaker 1] y\n"));
     QCOMPARE(entries(w->listview_files_conc), QStringList{QStringLiteral("my notes")});
     QCOMPARE(entries(w->listview_speaker_code), QStringList{QStringLiteral("A")});
-    QCOMPARE(w->combined_files_lines->row_count(), 3); // the final LF gives an empty last line
+    QCOMPARE(w->combined_files_lines()->row_count(), 3); // the final LF gives an empty last line
     // Both fields keep their contents; a second import under the same name is refused.
     QCOMPARE(w->lineEdit_FileName->text(), QStringLiteral("my notes"));
     w->btn_import_text->click();

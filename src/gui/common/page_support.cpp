@@ -63,14 +63,14 @@ QString no_documents_message() {
 
 void follow_scope_names(QWidget* page, AnalysisHost* host, ScopePicker* picker) {
     auto refresh = [host, picker] {
-        if (const pelmora::TokenLayer::Ptr layer = host->current_layer())
+        if (const pelmora::TokenLayer::Ptr layer = host->workspace().current_layer())
             show_names(picker, *layer);
     };
     new EventWatcher(page, QEvent::Show, refresh);
-    QObject::connect(host, &AnalysisHost::layer_ready, picker,
+    QObject::connect(&host->workspace(), &Workspace::layer_ready, picker,
                      [picker](const pelmora::TokenLayer::Ptr& layer) { show_names(picker, *layer); });
-    for (auto changed : {&AnalysisHost::corpus_changed, &AnalysisHost::speaker_map_changed})
-        QObject::connect(host, changed, picker, [page, refresh] {
+    for (auto changed : {&Workspace::corpus_changed, &Workspace::speaker_map_changed})
+        QObject::connect(&host->workspace(), changed, picker, [page, refresh] {
             if (page->isVisible())
                 refresh();
         });

@@ -129,7 +129,7 @@ void Main::conc_results_all() {
     reset_conc_screen();
     const QString pattern = word_in();
     label_itm_sel_conc->setText(QStringLiteral("Text File(s) Searched: <b> All Text Files </b>"));
-    populate_table(pattern, combined_files_lines, std::nullopt, std::nullopt);
+    populate_table(pattern, combined_files_lines(), std::nullopt, std::nullopt);
 }
 
 void Main::conc_results_selected() {
@@ -146,7 +146,7 @@ void Main::conc_results_selected() {
     conc_selected_files = names;
     label_itm_sel_conc->setText(QStringLiteral("Text File(s) Searched: <b>") + pelmora::printed_list(names) +
                                 QStringLiteral("</b>"));
-    populate_table(pattern, combined_files_lines, names, std::nullopt);
+    populate_table(pattern, combined_files_lines(), names, std::nullopt);
 }
 
 void Main::conc_results_speaker() {
@@ -162,7 +162,7 @@ void Main::conc_results_speaker() {
     const QString code = item->text();
     conc_selected_speakers = code;
     label_itm_sel_conc->setText(QStringLiteral("Text File(s) Searched: <b> ") + code + QStringLiteral(" </b>"));
-    populate_table(pattern, combined_files_lines, std::nullopt, QStringList{code});
+    populate_table(pattern, combined_files_lines(), std::nullopt, QStringList{code});
 }
 
 void Main::conc_results_merge() {
@@ -183,10 +183,10 @@ void Main::conc_results_merge() {
                                 QStringLiteral(" </b>"));
     if (tab == 0) {
         conc_selected_files = names;
-        populate_table(pattern, combined_files_lines, names, std::nullopt);
+        populate_table(pattern, combined_files_lines(), names, std::nullopt);
     } else {
         conc_selected_speakers = names;
-        populate_table(pattern, combined_files_lines, std::nullopt, names);
+        populate_table(pattern, combined_files_lines(), std::nullopt, names);
     }
 }
 
@@ -302,9 +302,9 @@ void Main::sort_concordance() {
     sort_indicator_delay_->start();
     // The job reads only what it is given: the frozen results, the corpus and map of now, the cache.
     std::shared_ptr<const pelmora::Concordance> concordance = model->concordance();
-    const pelmora::LineTable::Ptr corpus = combined_files_lines;
-    const pelmora::SpeakerMap map = speaker_map;
-    const std::shared_ptr<pelmora::TokenLayerCache> cache = analysis_host->layer_cache();
+    const pelmora::LineTable::Ptr corpus = combined_files_lines();
+    const pelmora::SpeakerMap map = workspace->speaker_map();
+    const std::shared_ptr<pelmora::TokenLayerCache> cache = workspace->layer_cache();
     QPointer<ResultsModel> target(model);
     sort_runner->run<SortOutcome>(
         [concordance, corpus, map, cache, keys](const pelmora::CancelFlag* cancel) {

@@ -35,7 +35,7 @@ void Main::load_files_in_background(const QStringList& paths) {
     qint64 total_bytes = 0;
     for (const QString& path : paths)
         total_bytes += QFileInfo(path).size();
-    const pelmora::LineTable::Ptr table = combined_files_lines;
+    const pelmora::LineTable::Ptr table = combined_files_lines();
     const QStringList existing = list_entries(listview_files_conc);
     start_job<pelmora::LoadOutcome>(
         load_job, nullptr, nullptr, {},
@@ -50,8 +50,7 @@ void Main::load_files_in_background(const QStringList& paths) {
         [this](pelmora::LoadOutcome& outcome) {
             if (outcome.cancelled)
                 return;
-            combined_files_lines = outcome.table;
-            analysis_host->corpus_replaced();
+            workspace->set_corpus(outcome.table);
             listview_files_conc->addItems(outcome.loaded_names);
             if (outcome.stop_message)
                 display_info_box(*outcome.stop_message);
@@ -79,13 +78,12 @@ void Main::handle_imported_text() {
     const QString text = plainTextEdit->toPlainText();
     const QString name = lineEdit_FileName->text();
     const pelmora::LoadOutcome outcome =
-        pelmora::load_pasted(combined_files_lines, list_entries(listview_files_conc), name, text);
+        pelmora::load_pasted(combined_files_lines(), list_entries(listview_files_conc), name, text);
     if (outcome.stop_message) {
         display_info_box(*outcome.stop_message);
         return;
     }
-    combined_files_lines = outcome.table;
-    analysis_host->corpus_replaced();
+    workspace->set_corpus(outcome.table);
     listview_files_conc->addItems(outcome.loaded_names);
     empty_list(listview_speaker_code);
     listview_speaker_code->addItems(get_speaker_names());
@@ -97,7 +95,7 @@ void Main::clear_imported_text() {
 }
 
 QStringList Main::get_speaker_names() const {
-    return combined_files_lines->speaker_codes();
+    return combined_files_lines()->speaker_codes();
 }
 
 void Main::SET_SELECTED_TO_FALSE() {
@@ -143,12 +141,12 @@ void Main::delete_selected_items() {
         display_file_status(QStringLiteral("Please select an item to delete."));
         return;
     }
+    pelmora::LineTable::Ptr table = combined_files_lines();
     for (QListWidgetItem* item : selected) {
-        const QString name = item->text();
+        table = table->without_document(item->text());
         delete item;
-        combined_files_lines = combined_files_lines->without_document(name);
     }
-    analysis_host->corpus_replaced();
+    workspace->set_corpus(table);
     empty_list(listview_speaker_code);
     listview_speaker_code->addItems(get_speaker_names());
 }
@@ -191,15 +189,13 @@ void Main::new_window() {
         clear_all_data();
         // A new concordance is not the project opened before: Save must ask where it goes.
         pmr_file_name.reset();
-        speaker_map = pelmora::SpeakerMap();
+        workspace->set_speaker_map(pelmora::SpeakerMap());
         set_concordance_sort({});
-        analysis_host->speaker_map_replaced();
     }
 }
 
 void Main::clear_all_data() {
-    combined_files_lines = pelmora::LineTable::empty();
-    analysis_host->corpus_replaced();
+    workspace->set_corpus(pelmora::LineTable::empty());
     lineEdit->clear();
     for (QListWidget* list :
          {list_FileView_participants, listview_speaker_code, listview_lateral_wordlist, listview_WL_active,

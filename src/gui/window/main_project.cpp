@@ -34,7 +34,7 @@ void Main::save_state(const QString& path) {
         return;
     invoke_loader(clipboard_loader, table_results_to_export);
     auto record = std::make_shared<pelmora::ProjectRecord>();
-    record->combined_files_lines = combined_files_lines;
+    record->combined_files_lines = combined_files_lines();
     record->listview_speaker_code = list_entries(listview_speaker_code);
     record->listview_files_conc = list_entries(listview_files_conc);
     record->listview_files_conc_merged = list_entries(listview_files_conc_merged);
@@ -58,7 +58,7 @@ void Main::save_state(const QString& path) {
     record->wordlist_selected_files = wordlist_selected_files;
     record->wordlist_selected_speakers = wordlist_selected_speakers;
     record->label_FileName = label_FileName->text();
-    record->speaker_map = speaker_map;
+    record->speaker_map = workspace->speaker_map();
     record->kwic_sort = pelmora::kwic_keys_text(concordance_sort).split(QLatin1Char(','), Qt::SkipEmptyParts);
     std::vector<QStringList> rows;
     rows.reserve(static_cast<std::size_t>(table_results_to_export_model->rowCount()));
@@ -108,14 +108,13 @@ void Main::restore_project(const QString& path, const pelmora::ProjectRecord& re
     pmr_file_name = path;
     clear_all_data();
     invoke_loader(clipboard_loader, table_results_to_export);
-    combined_files_lines = record.combined_files_lines ? record.combined_files_lines : pelmora::LineTable::empty();
-    speaker_map = record.speaker_map;
+    workspace->set_corpus(record.combined_files_lines ? record.combined_files_lines : pelmora::LineTable::empty());
+    workspace->set_speaker_map(record.speaker_map);
     QString unknown_keys;
     // The restored concordance comes back sorted, and the sort boxes show its keys; a key this
     // version does not know (a project from a later one) leaves the corpus order.
     set_concordance_sort(pelmora::parse_kwic_keys(record.kwic_sort.join(QLatin1Char(',')), &unknown_keys)
                              .value_or(std::vector<pelmora::KwicKey>()));
-    analysis_host->corpus_replaced();
     listview_speaker_code->addItems(record.listview_speaker_code);
     listview_files_conc->addItems(record.listview_files_conc);
     listview_files_conc_merged->addItems(record.listview_files_conc_merged);

@@ -65,7 +65,8 @@ Main::Main(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
     transfer_job = make_runner(Policy::EveryRunReports, concordance_loader);
     export_job = make_runner(Policy::EveryRunReports, nullptr);
     save_job = make_runner(Policy::EveryRunReports, clipboard_loader);
-    analysis_host = new WindowHost(*this);
+    workspace = new Workspace(this);
+    analysis_host = new WindowHost(*this, *workspace, *dialogs_);
     analyses_tab = new AnalysesTab;
     tabWidget_Concordance->addTab(analyses_tab, QStringLiteral("Analyses"));
     mount_analysis_pages(analyses_tab, analysis_host);
@@ -85,7 +86,6 @@ Main::Main(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
     conc_selected_speakers.reset();
     wordlist_selected_files.reset();
     wordlist_selected_speakers.reset();
-    combined_files_lines = pelmora::LineTable::empty();
 }
 
 Main::~Main() {

@@ -5,6 +5,7 @@
 #include "common/dialogs.h"
 #include "common/job_runner.h"
 #include "common/spinner_widget.h"
+#include "common/workspace.h"
 #include "concordance/search_term.h"
 #include "corpus/cancel.h"
 #include "corpus/ingestion.h"
@@ -47,8 +48,10 @@ public:
     explicit Main(std::unique_ptr<Dialogs> dialogs = nullptr, QWidget* parent = nullptr);
     ~Main() override;
 
-    // The working state.
-    pelmora::LineTable::Ptr combined_files_lines;
+    // The working state. The corpus and the speaker map live in the workspace, which tells the
+    // pages of every change.
+    Workspace* workspace = nullptr;
+    const pelmora::LineTable::Ptr& combined_files_lines() const { return workspace->corpus(); }
     std::optional<QString> pmr_file_name;
     pelmora::Selection conc_selected_files;
     pelmora::Selection conc_selected_speakers;
@@ -56,8 +59,6 @@ public:
     pelmora::Selection wordlist_selected_speakers;
     std::optional<pelmora::ActiveSelection> active_selection;
     ClipboardModel* table_results_to_export_model = nullptr;
-    /** What codes stand for in the analyses (not in the searches above); saved with the project. */
-    pelmora::SpeakerMap speaker_map;
     /** The concordance's sort keys; none shows the rows in corpus order. */
     std::vector<pelmora::KwicKey> concordance_sort;
     /** The sort keys' boxes on the Concordance page, and the job that sorts the shown rows. */
@@ -191,7 +192,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    friend class WindowHost;
     Dialogs& dialogs() { return *dialogs_; }
     /** How a kind's job shows itself: whether its indicator only flashes, and whether it offers Cancel. */
     struct JobEnd {

@@ -63,7 +63,7 @@ void Main::word_list() {
     }
     const bool sort_by_freq = radio_sort_frequency->isChecked();
     active_selection = pelmora::ActiveSelection{files, speakers};
-    const pelmora::LineTable::Ptr table = combined_files_lines;
+    const pelmora::LineTable::Ptr table = combined_files_lines();
     const pelmora::Scope scope{files, speakers};
     struct Counted {
         std::shared_ptr<const pelmora::WordList> list;
@@ -112,7 +112,7 @@ void Main::search_word_list() {
         return;
     const QString pattern = QStringLiteral("\\b") + word->text() + QStringLiteral("\\b");
     const pelmora::ActiveSelection scope = active_selection.value_or(pelmora::ActiveSelection{});
-    populate_table(pattern, combined_files_lines, scope.files, scope.speakers);
+    populate_table(pattern, combined_files_lines(), scope.files, scope.speakers);
 }
 
 void Main::clear_wordlist() {
@@ -136,7 +136,7 @@ void Main::file_view() {
     file_view_line_ = -1;
     label_FileName->setText(QStringLiteral("File Name: <b> <font color='#b53464'> %1 </b>").arg(name));
     empty_list(list_FileView_participants);
-    const pelmora::LineTable::Ptr table = combined_files_lines;
+    const pelmora::LineTable::Ptr table = combined_files_lines();
     start_job<pelmora::FileViewFigures>(
         file_view_job, file_view_loader, label_text_FileView, {false, true},
         [table, name](const pelmora::CancelFlag* cancel) { return pelmora::file_view_figures(*table, name, cancel); },

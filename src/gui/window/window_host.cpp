@@ -2,27 +2,9 @@
 
 #include "window/main_window.h"
 
-WindowHost::WindowHost(Main& window) : AnalysisHost(&window), window_(window) {
+WindowHost::WindowHost(Main& window, Workspace& workspace, Dialogs& dialogs)
+    : AnalysisHost(workspace, &window), window_(window), dialogs_(dialogs) {
     connect(&window, &Main::cancel_requested, this, &AnalysisHost::cancel_requested);
-}
-
-pelmora::LineTable::Ptr WindowHost::line_table() const {
-    return window_.combined_files_lines;
-}
-
-pelmora::SpeakerMap WindowHost::speaker_map() const {
-    return window_.speaker_map;
-}
-
-void WindowHost::set_speaker_map(const pelmora::SpeakerMap& map) {
-    if (map == window_.speaker_map)
-        return;
-    window_.speaker_map = map;
-    speaker_map_replaced();
-}
-
-Dialogs& WindowHost::dialogs() {
-    return window_.dialogs();
 }
 
 void WindowHost::show_concordance(const ConcordanceRequest& request) {

@@ -37,8 +37,8 @@ ClustersPage::ClustersPage(AnalysisHost* host, QWidget* parent)
     });
 
     attach_job(this, host_, runner_, spinner_, ui_->table_clusters, ui_->label_clusters_status);
-    for (auto changed : {&AnalysisHost::corpus_changed, &AnalysisHost::speaker_map_changed})
-        connect(host_, changed, this, &ClustersPage::clear_result);
+    for (auto changed : {&Workspace::corpus_changed, &Workspace::speaker_map_changed})
+        connect(&host_->workspace(), changed, this, &ClustersPage::clear_result);
     follow_scope_names(this, host_, ui_->scope_clusters);
     follow_page_font(this);
 }
@@ -46,7 +46,7 @@ ClustersPage::ClustersPage(AnalysisHost* host, QWidget* parent)
 ClustersPage::~ClustersPage() = default;
 
 void ClustersPage::find() {
-    const LineTable::Ptr table = host_->line_table();
+    const LineTable::Ptr table = host_->workspace().corpus();
     if (table->document_count() == 0) {
         host_->dialogs().information(this, QStringLiteral("Information Box"), no_documents_message());
         return;
@@ -64,7 +64,7 @@ void ClustersPage::find() {
     clear_result();
     ui_->label_clusters_status->setText(QStringLiteral("Finding clusters..."));
     runner_->run<Run>(
-        [cache = host_->layer_cache(), table, map = host_->speaker_map(), scope = ui_->scope_clusters->scope(),
+        [cache = host_->workspace().layer_cache(), table, map = host_->workspace().speaker_map(), scope = ui_->scope_clusters->scope(),
          summary = ui_->scope_clusters->summary(), options](const CancelFlag* cancel) {
             QElapsedTimer timer;
             timer.start();

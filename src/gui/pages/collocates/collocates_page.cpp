@@ -43,8 +43,8 @@ CollocatesPage::CollocatesPage(AnalysisHost* host, QWidget* parent)
     });
 
     attach_job(this, host_, runner_, spinner_, ui_->table_collocates, ui_->label_colloc_status);
-    for (auto changed : {&AnalysisHost::corpus_changed, &AnalysisHost::speaker_map_changed})
-        connect(host_, changed, this, &CollocatesPage::clear_result);
+    for (auto changed : {&Workspace::corpus_changed, &Workspace::speaker_map_changed})
+        connect(&host_->workspace(), changed, this, &CollocatesPage::clear_result);
     follow_scope_names(this, host_, ui_->scope_colloc);
     follow_page_font(this);
 }
@@ -52,7 +52,7 @@ CollocatesPage::CollocatesPage(AnalysisHost* host, QWidget* parent)
 CollocatesPage::~CollocatesPage() = default;
 
 void CollocatesPage::find() {
-    const LineTable::Ptr table = host_->line_table();
+    const LineTable::Ptr table = host_->workspace().corpus();
     if (table->document_count() == 0) {
         host_->dialogs().information(this, QStringLiteral("Information Box"), no_documents_message());
         return;
@@ -87,7 +87,7 @@ void CollocatesPage::find() {
     shown_term_ = term;
     ui_->label_colloc_status->setText(QStringLiteral("Finding the collocates of %1...").arg(term.term));
     runner_->run<Run>(
-        [cache = host_->layer_cache(), table, map = host_->speaker_map(), scope = ui_->scope_colloc->scope(),
+        [cache = host_->workspace().layer_cache(), table, map = host_->workspace().speaker_map(), scope = ui_->scope_colloc->scope(),
          summary = ui_->scope_colloc->summary(), pattern, options](const CancelFlag* cancel) {
             QElapsedTimer timer;
             timer.start();

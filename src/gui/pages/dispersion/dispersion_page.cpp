@@ -96,9 +96,9 @@ DispersionPage::DispersionPage(AnalysisHost* host, QWidget* parent)
     connect(ui_->radio_dispersion_single, &QRadioButton::toggled, this, &DispersionPage::word_mode_changed);
     connect(ui_->plot_dispersion, &DispersionPlotView::hit_clicked, this, &DispersionPage::open_hit);
     attach_job(this, host_, runner_, spinner_, ui_->splitter_results, ui_->label_dispersion_status);
-    connect(host_, &AnalysisHost::layer_ready, this, &DispersionPage::fill_names);
-    connect(host_, &AnalysisHost::corpus_changed, this, &DispersionPage::working_state_changed);
-    connect(host_, &AnalysisHost::speaker_map_changed, this, &DispersionPage::working_state_changed);
+    connect(&host_->workspace(), &Workspace::layer_ready, this, &DispersionPage::fill_names);
+    connect(&host_->workspace(), &Workspace::corpus_changed, this, &DispersionPage::working_state_changed);
+    connect(&host_->workspace(), &Workspace::speaker_map_changed, this, &DispersionPage::working_state_changed);
 }
 
 DispersionPage::~DispersionPage() = default;
@@ -107,12 +107,12 @@ void DispersionPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // The list is filled when first seen, so that no layer is built for a page nobody opens.
     if (names_stale_)
-        if (const TokenLayer::Ptr layer = host_->current_layer())
+        if (const TokenLayer::Ptr layer = host_->workspace().current_layer())
             fill_names(layer);
 }
 
 void DispersionPage::fill_names(const TokenLayer::Ptr& layer) {
-    if (!layer || layer->table() != host_->line_table())
+    if (!layer || layer->table() != host_->workspace().corpus())
         return;
     ui_->scope_dispersion->set_names(scope_document_names(*layer), scope_speaker_names(*layer));
     names_stale_ = false;
@@ -127,7 +127,7 @@ void DispersionPage::working_state_changed() {
             QStringLiteral("The documents or the speaker map changed: press SHOW DISPERSION for new figures."));
     names_stale_ = true;
     if (isVisible())
-        if (const TokenLayer::Ptr layer = host_->current_layer())
+        if (const TokenLayer::Ptr layer = host_->workspace().current_layer())
             fill_names(layer);
 }
 
@@ -142,7 +142,7 @@ void DispersionPage::word_mode_changed() {
 }
 
 void DispersionPage::show_dispersion() {
-    const LineTable::Ptr table = host_->line_table();
+    const LineTable::Ptr table = host_->workspace().corpus();
     if (!table || table->document_count() == 0) {
         host_->dialogs().information(this, kInformation, no_documents_message());
         return;
@@ -172,7 +172,7 @@ void DispersionPage::show_dispersion() {
 
     ui_->label_dispersion_status->setText(QStringLiteral("Locating “%1”…").arg(term));
     runner_->run<DispersionOutcome>(
-        [cache = host_->layer_cache(), table, map = host_->speaker_map(), pattern, scope, by, term,
+        [cache = host_->workspace().layer_cache(), table, map = host_->workspace().speaker_map(), pattern, scope, by, term,
          ratio = devicePixelRatioF()](const CancelFlag* cancel) {
             return compute_dispersion(cache, table, map, pattern, scope, by, term, ratio, cancel);
         },

@@ -77,9 +77,9 @@ KeywordsPage::KeywordsPage(AnalysisHost* host, QWidget* parent)
             [this](bool rest) { ui_->scope_reference->setEnabled(!rest); });
     connect(ui_->table_keywords, &QAbstractItemView::doubleClicked, this, &KeywordsPage::show_concordance_of_row);
     attach_job(this, host_, runner_, spinner_, ui_->table_keywords, ui_->label_keywords_status);
-    connect(host_, &AnalysisHost::layer_ready, this, &KeywordsPage::fill_names);
-    connect(host_, &AnalysisHost::corpus_changed, this, &KeywordsPage::working_state_changed);
-    connect(host_, &AnalysisHost::speaker_map_changed, this, &KeywordsPage::working_state_changed);
+    connect(&host_->workspace(), &Workspace::layer_ready, this, &KeywordsPage::fill_names);
+    connect(&host_->workspace(), &Workspace::corpus_changed, this, &KeywordsPage::working_state_changed);
+    connect(&host_->workspace(), &Workspace::speaker_map_changed, this, &KeywordsPage::working_state_changed);
 }
 
 KeywordsPage::~KeywordsPage() = default;
@@ -88,12 +88,12 @@ void KeywordsPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // The lists are filled when first seen, so that no layer is built for a page nobody opens.
     if (names_stale_)
-        if (const TokenLayer::Ptr layer = host_->current_layer())
+        if (const TokenLayer::Ptr layer = host_->workspace().current_layer())
             fill_names(layer);
 }
 
 void KeywordsPage::fill_names(const TokenLayer::Ptr& layer) {
-    if (!layer || layer->table() != host_->line_table())
+    if (!layer || layer->table() != host_->workspace().corpus())
         return;
     const QStringList documents = scope_document_names(*layer);
     const QStringList speakers = scope_speaker_names(*layer);
@@ -111,12 +111,12 @@ void KeywordsPage::working_state_changed() {
             QStringLiteral("The documents or the speaker map changed: press FIND KEYWORDS for new figures."));
     names_stale_ = true;
     if (isVisible())
-        if (const TokenLayer::Ptr layer = host_->current_layer())
+        if (const TokenLayer::Ptr layer = host_->workspace().current_layer())
             fill_names(layer);
 }
 
 void KeywordsPage::find_keywords() {
-    const LineTable::Ptr table = host_->line_table();
+    const LineTable::Ptr table = host_->workspace().corpus();
     if (!table || table->document_count() == 0) {
         host_->dialogs().information(this, kInformation, no_documents_message());
         return;
@@ -133,7 +133,7 @@ void KeywordsPage::find_keywords() {
 
     ui_->label_keywords_status->setText(QStringLiteral("Finding keywords…"));
     runner_->run<KeywordsOutcome>(
-        [cache = host_->layer_cache(), table, map = host_->speaker_map(), target, reference,
+        [cache = host_->workspace().layer_cache(), table, map = host_->workspace().speaker_map(), target, reference,
          min_frequency](const CancelFlag* cancel) {
             return compute_keywords(cache, table, map, target, reference, min_frequency, cancel);
         },

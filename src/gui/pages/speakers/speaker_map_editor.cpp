@@ -84,9 +84,9 @@ SpeakerMapEditor::~SpeakerMapEditor() = default;
 
 void SpeakerMapEditor::attach(AnalysisHost* host) {
     host_ = host;
-    connect(host, &AnalysisHost::corpus_changed, this, &SpeakerMapEditor::working_state_changed);
-    connect(host, &AnalysisHost::speaker_map_changed, this, &SpeakerMapEditor::working_state_changed);
-    connect(host, &AnalysisHost::layer_ready, this, [this](const pelmora::TokenLayer::Ptr& layer) {
+    connect(&host->workspace(), &Workspace::corpus_changed, this, &SpeakerMapEditor::working_state_changed);
+    connect(&host->workspace(), &Workspace::speaker_map_changed, this, &SpeakerMapEditor::working_state_changed);
+    connect(&host->workspace(), &Workspace::layer_ready, this, [this](const pelmora::TokenLayer::Ptr& layer) {
         codes_ = layer->codes();
         corpus_known_ = layer->document_count() > 0;
         update_notes();
@@ -98,7 +98,7 @@ void SpeakerMapEditor::attach(AnalysisHost* host) {
 void SpeakerMapEditor::working_state_changed() {
     // A project opened or New replaced the map: the draft follows it. A change made here (Apply,
     // a suggestion) is already in the draft, and edits not applied yet stay.
-    if (host_->speaker_map() != applied_)
+    if (host_->workspace().speaker_map() != applied_)
         load();
     refresh_codes();
 }
@@ -113,7 +113,7 @@ void SpeakerMapEditor::refresh_codes() {
     codes_.clear();
     corpus_known_ = false;
     const pelmora::TokenLayer::Ptr layer =
-        isVisible() ? host_->current_layer() : host_->layer_cache()->peek(host_->line_table(), host_->speaker_map());
+        isVisible() ? host_->workspace().current_layer() : host_->workspace().layer_cache()->peek(host_->workspace().corpus(), host_->workspace().speaker_map());
     if (layer) {
         codes_ = layer->codes();
         corpus_known_ = layer->document_count() > 0;
@@ -122,7 +122,7 @@ void SpeakerMapEditor::refresh_codes() {
 }
 
 void SpeakerMapEditor::load() {
-    applied_ = host_->speaker_map();
+    applied_ = host_->workspace().speaker_map();
     filling_ = true;
     ui_->table_map->setRowCount(0);
     for (const SpeakerMap::Entry& entry : applied_.entries())
@@ -190,7 +190,7 @@ std::optional<SpeakerMap> SpeakerMapEditor::draft(QString* error) const {
 }
 
 QStringList SpeakerMapEditor::use_entries(const std::vector<SpeakerMap::Entry>& entries) {
-    SpeakerMap map = host_->speaker_map();
+    SpeakerMap map = host_->workspace().speaker_map();
     QStringList changes;
     for (const SpeakerMap::Entry& entry : entries) {
         QString line = tag(entry.code) + kArrow + meaning(entry);
@@ -208,7 +208,7 @@ QStringList SpeakerMapEditor::use_entries(const std::vector<SpeakerMap::Entry>& 
     }
     // Recorded first, so that the change coming back from the host keeps the draft.
     applied_ = map;
-    host_->set_speaker_map(map);
+    host_->workspace().set_speaker_map(map);
     update_notes();
     return changes;
 }
@@ -280,7 +280,7 @@ void SpeakerMapEditor::apply() {
         return;
     }
     applied_ = *map;
-    host_->set_speaker_map(*map);
+    host_->workspace().set_speaker_map(*map);
     update_notes();
 }
 

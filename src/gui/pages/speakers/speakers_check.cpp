@@ -37,8 +37,8 @@ void SpeakersPage::start_check(bool quiet) {
         ui_->tab_check, QPoint(ui_->table_check_documents->width(), ui_->table_check_documents->height()));
     begin(check_job_, QRect(top, bottom));
     check_job_.runner->run<CheckOutcome>(
-        [cache = host_->layer_cache(), table = host_->line_table(),
-         map = host_->speaker_map()](const CancelFlag* cancel) {
+        [cache = host_->workspace().layer_cache(), table = host_->workspace().corpus(),
+         map = host_->workspace().speaker_map()](const CancelFlag* cancel) {
             QElapsedTimer timer;
             timer.start();
             CheckOutcome out;

@@ -82,8 +82,8 @@ SpeakersPage::SpeakersPage(AnalysisHost* host, QWidget* parent)
     });
 
     follow_scope_names(this, host, ui_->scope_picker);
-    connect(host, &AnalysisHost::corpus_changed, this, &SpeakersPage::corpus_changed);
-    connect(host, &AnalysisHost::speaker_map_changed, this, &SpeakersPage::speaker_map_changed);
+    connect(&host->workspace(), &Workspace::corpus_changed, this, &SpeakersPage::corpus_changed);
+    connect(&host->workspace(), &Workspace::speaker_map_changed, this, &SpeakersPage::speaker_map_changed);
     connect(host, &AnalysisHost::cancel_requested, this, &SpeakersPage::cancel_all);
 }
 
@@ -125,7 +125,7 @@ bool SpeakersPage::failed(const QString& error, const TableJob& job, ResultTable
 }
 
 bool SpeakersPage::no_documents(const TableJob& job) {
-    if (host_->line_table()->document_count() > 0)
+    if (host_->workspace().corpus()->document_count() > 0)
         return false;
     fail(job, QStringLiteral("You have not uploaded any file yet, please upload files to analyse."), false);
     return true;
@@ -183,7 +183,7 @@ void SpeakersPage::start_profile(bool quiet) {
     const ProfileRequest request = *profile_request_;
     begin(profile_job_, QRect(ui_->table_profile->mapTo(ui_->tab_profile, QPoint(0, 0)), ui_->table_profile->size()));
     profile_job_.runner->run<TableOutcome>(
-        [cache = host_->layer_cache(), table = host_->line_table(), map = host_->speaker_map(), scope = request.scope,
+        [cache = host_->workspace().layer_cache(), table = host_->workspace().corpus(), map = host_->workspace().speaker_map(), scope = request.scope,
          by_document = request.by_document](const CancelFlag* cancel) {
             QElapsedTimer timer;
             timer.start();
@@ -248,7 +248,7 @@ void SpeakersPage::start_term(bool quiet) {
     const TermRequest request = *term_request_;
     begin(term_job_, QRect(ui_->table_term->mapTo(ui_->tab_term, QPoint(0, 0)), ui_->table_term->size()));
     term_job_.runner->run<TableOutcome>(
-        [cache = host_->layer_cache(), table = host_->line_table(), map = host_->speaker_map(), scope = request.scope,
+        [cache = host_->workspace().layer_cache(), table = host_->workspace().corpus(), map = host_->workspace().speaker_map(), scope = request.scope,
          pattern = request.pattern, by_document = request.by_document](const CancelFlag* cancel) {
             QElapsedTimer timer;
             timer.start();
