@@ -85,7 +85,7 @@ void show_corpus(Main& window, const LineTable::Ptr& table) {
     window.show();
     window.workspace->set_corpus(table);
     for (int d = 0; d < table->document_count(); ++d)
-        window.listview_files_conc->addItem(table->document(d).name());
+        window.form().listview_files_conc->addItem(table->document(d).name());
 }
 
 // One very large transcript through the real window, as a user meets it: Add File, a search of
@@ -117,29 +117,29 @@ int big_transcript(qint64 lines) {
     GapWatch watch;
 
     watch.restart();
-    window.actionAdd_File->trigger();
-    double s = watch.until([&] { return window.listview_files_conc->count() == 1; });
+    window.form().actionAdd_File->trigger();
+    double s = watch.until([&] { return window.form().listview_files_conc->count() == 1; });
     report("big transcript: Add File", s, QStringLiteral("longest freeze %1 ms").arg(watch.worst_ms(), 0, 'f', 1));
 
     auto search = [&](const QString& word) {
-        window.tabWidget_Concordance->setCurrentWidget(window.tab_5);
-        window.lineEdit->setText(word);
+        window.form().tabWidget_Concordance->setCurrentWidget(window.form().tab_5);
+        window.form().lineEdit->setText(word);
         watch.restart();
-        window.btn_search_conc->click();
+        window.form().btn_search_conc->click();
         const double t = watch.until(
-            [&] { return window.label_n_tkn_found->text().startsWith(QStringLiteral("Token(s) found: <b>")); });
+            [&] { return window.form().label_n_tkn_found->text().startsWith(QStringLiteral("Token(s) found: <b>")); });
         report(qPrintable(QStringLiteral("big transcript: search '%1'").arg(word)), t,
                QStringLiteral("%1; longest freeze %2 ms")
-                   .arg(window.label_n_tkn_found->text())
+                   .arg(window.form().label_n_tkn_found->text())
                    .arg(watch.worst_ms(), 0, 'f', 1));
     };
     search(QStringLiteral("today"));
 
-    window.tabWidget_Concordance->setCurrentWidget(window.tab_7);
-    window.listview_files_conc->setCurrentRow(0);
+    window.form().tabWidget_Concordance->setCurrentWidget(window.form().tab_7);
+    window.form().listview_files_conc->setCurrentRow(0);
     watch.restart();
-    window.btn_File_View_Show->click();
-    s = watch.until([&] { return window.label_text_FileView->line_count() > 0; });
+    window.form().btn_File_View_Show->click();
+    s = watch.until([&] { return window.form().label_text_FileView->line_count() > 0; });
     report("big transcript: File View", s, QStringLiteral("longest freeze %1 ms").arg(watch.worst_ms(), 0, 'f', 1));
 
     search(QStringLiteral("the"));
@@ -159,24 +159,24 @@ void window_responsiveness(const LineTable::Ptr& table, bool file_view_first = f
                 largest = d;
         QElapsedTimer shown;
         shown.start();
-        window.tabWidget_Concordance->setCurrentWidget(window.tab_7);
-        window.listview_files_conc->setCurrentRow(largest);
-        window.btn_File_View_Show->click();
-        while (window.label_text_FileView->line_count() == 0)
+        window.form().tabWidget_Concordance->setCurrentWidget(window.form().tab_7);
+        window.form().listview_files_conc->setCurrentRow(largest);
+        window.form().btn_File_View_Show->click();
+        while (window.form().label_text_FileView->line_count() == 0)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         QApplication::processEvents();
         report("window: file view of the largest document", seconds(shown),
-               QStringLiteral("%1 lines").arg(window.label_text_FileView->line_count()));
-        window.tabWidget_Concordance->setCurrentWidget(window.tab_5);
+               QStringLiteral("%1 lines").arg(window.form().label_text_FileView->line_count()));
+        window.form().tabWidget_Concordance->setCurrentWidget(window.form().tab_5);
     }
-    window.lineEdit->setText(QStringLiteral("the"));
+    window.form().lineEdit->setText(QStringLiteral("the"));
     GapWatch watch;
-    window.btn_search_conc->click();
+    window.form().btn_search_conc->click();
     watch.forget_waits(); // the click itself resets the page synchronously
-    const double shown =
-        watch.until([&] { return window.label_n_tkn_found->text().startsWith(QStringLiteral("Token(s) found: <b>")); });
+    const double shown = watch.until(
+        [&] { return window.form().label_n_tkn_found->text().startsWith(QStringLiteral("Token(s) found: <b>")); });
     report("window: search 'the', click to result shown", shown,
-           QStringLiteral("%1; %2").arg(window.label_time_taken->text(), watch.worst_text()));
+           QStringLiteral("%1; %2").arg(window.form().label_time_taken->text(), watch.worst_text()));
     window.hide();
 }
 
@@ -187,13 +187,13 @@ void window_responsiveness(const LineTable::Ptr& table, bool file_view_first = f
 void window_sort(const LineTable::Ptr& table) {
     Main window;
     show_corpus(window, table);
-    window.lineEdit->setText(QStringLiteral("the"));
-    window.radio_equals->setChecked(true);
+    window.form().lineEdit->setText(QStringLiteral("the"));
+    window.form().radio_equals->setChecked(true);
     GapWatch search;
-    window.btn_search_conc->click();
+    window.form().btn_search_conc->click();
     const double found = search.until(
-        [&] { return window.label_n_tkn_found->text().startsWith(QStringLiteral("Token(s) found: <b>")); });
-    report("window: search 'the', click to result shown", found, window.label_n_tkn_found->text());
+        [&] { return window.form().label_n_tkn_found->text().startsWith(QStringLiteral("Token(s) found: <b>")); });
+    report("window: search 'the', click to result shown", found, window.form().label_n_tkn_found->text());
 
     // The same timer in a window that waits for nothing: how long the machine itself keeps the
     // thread waiting (other processes, a shared core), for scale.
@@ -237,7 +237,7 @@ void window_sort(const LineTable::Ptr& table) {
         const double sorted = gaps.until([&] { return !window.sort_runner->busy(); }, 200);
         report(step.what, sorted, QStringLiteral("%1; %2").arg(window.sort_bar->status(), gaps.worst_text()));
     }
-    const auto* model = qobject_cast<ResultsModel*>(window.table_results_concordance->model());
+    const auto* model = qobject_cast<ResultsModel*>(window.form().table_results_concordance->model());
     const int rows = model ? model->rowCount() : 0;
     std::printf("resident memory since the search: %.1f MB (token layer and kept order; %d rows)\n",
                 (rss_kb("VmRSS:") - rss_before) / 1024.0, rows);
@@ -379,7 +379,7 @@ template <typename Done> void time_page_job(const char* what, const std::functio
 int analysis_pages(const LineTable::Ptr& table) {
     Main window;
     show_corpus(window, table);
-    window.tabWidget_Concordance->setCurrentWidget(window.analyses_tab);
+    window.form().tabWidget_Concordance->setCurrentWidget(window.analyses_tab);
     QTabWidget* pages = window.analyses_tab->pages();
 
     auto* keywords = window.analyses_tab->findChild<KeywordsPage*>();

@@ -51,7 +51,7 @@ int main(int argc, char* argv[]) {
     window.resize(1390, 838);
     window.show();
     window.workspace->set_corpus(loaded.table);
-    window.tabWidget_Concordance->setCurrentWidget(window.analyses_tab);
+    window.form().tabWidget_Concordance->setCurrentWidget(window.analyses_tab);
     auto* page = window.analyses_tab->findChild<SpeakersPage*>();
     page->findChild<QLineEdit*>(QStringLiteral("line_term"))->setText(QStringLiteral("the"));
 

@@ -35,14 +35,14 @@ struct Window {
 
     /** Imports text through the Import Text page. */
     void paste(const QString& name, const QString& text) {
-        main->lineEdit_FileName->setText(name);
-        main->plainTextEdit->setPlainText(text);
-        main->btn_import_text->click();
+        main->form().lineEdit_FileName->setText(name);
+        main->form().plainTextEdit->setPlainText(text);
+        main->form().btn_import_text->click();
     }
     /** Adds files through the Add File action, the dialog answering with `paths`. */
     void add_files(const QStringList& paths) {
         dialogs->open_files.enqueue(paths);
-        main->actionAdd_File->trigger();
+        main->form().actionAdd_File->trigger();
         wait_for_load();
     }
     /** Adding files and opening a project read in a job: waits until its result is in place. */
@@ -79,9 +79,9 @@ inline void load_big(Window& w, const QString& name, int lines) {
     for (int i = 0; i < lines; ++i)
         text += QStringLiteral("[S%1] the walk was long and the talk was longer than the walk itself\n").arg(i % 7);
     const pelmora::LoadOutcome out =
-        pelmora::load_pasted(w->combined_files_lines(), entries(w->listview_files_conc), name, text);
+        pelmora::load_pasted(w->combined_files_lines(), entries(w->form().listview_files_conc), name, text);
     w->workspace->set_corpus(out.table);
-    w->listview_files_conc->addItem(name);
-    w->listview_speaker_code->clear();
-    w->listview_speaker_code->addItems(w->get_speaker_names());
+    w->form().listview_files_conc->addItem(name);
+    w->form().listview_speaker_code->clear();
+    w->form().listview_speaker_code->addItems(w->get_speaker_names());
 }

@@ -33,20 +33,20 @@ const QString kFailed =
 // Three matches of walk, the middle one with a comma and quotes around it.
 void searched(Window& w) {
     w.paste(QStringLiteral("doc"), QStringLiteral("[A] walk one\n[B] say \"walk\", then\n[A] a walk"));
-    w->lineEdit->setText(QStringLiteral("walk"));
-    w->btn_search_conc->click();
-    QTRY_VERIFY(qobject_cast<ResultsModel*>(w->table_results_concordance->model()));
+    w->form().lineEdit->setText(QStringLiteral("walk"));
+    w->form().btn_search_conc->click();
+    QTRY_VERIFY(qobject_cast<ResultsModel*>(w->form().table_results_concordance->model()));
 }
 
 void set_checks(Window& w, const QList<int>& rows) {
-    QAbstractItemModel* m = w->table_results_concordance->model();
+    QAbstractItemModel* m = w->form().table_results_concordance->model();
     for (int r : rows)
         m->setData(m->index(r, 6), Qt::Checked, Qt::CheckStateRole);
 }
 
 QList<int> checked_rows(Window& w) {
     QList<int> out;
-    QAbstractItemModel* m = w->table_results_concordance->model();
+    QAbstractItemModel* m = w->form().table_results_concordance->model();
     for (int r = 0; r < m->rowCount(); ++r)
         if (m->index(r, 6).data(Qt::CheckStateRole).toInt() == Qt::Checked)
             out.append(r);
@@ -64,13 +64,13 @@ void TestClipboardExport::check_all_cycles() {
     Window w;
     searched(w);
     set_checks(w, {1});
-    QSignalSpy changes(w->table_results_concordance->model(), &QAbstractItemModel::dataChanged);
-    w->btn_check_boxes_results->click();
+    QSignalSpy changes(w->form().table_results_concordance->model(), &QAbstractItemModel::dataChanged);
+    w->form().btn_check_boxes_results->click();
     QCOMPARE(checked_rows(w), QList<int>({0, 1, 2}));
     QCOMPARE(changes.size(), 1); // one notification for all rows
-    w->btn_check_boxes_results->click();
+    w->form().btn_check_boxes_results->click();
     QCOMPARE(checked_rows(w), QList<int>());
-    w->btn_check_boxes_results->click();
+    w->form().btn_check_boxes_results->click();
     QCOMPARE(checked_rows(w), QList<int>({0, 1, 2}));
     // The toolkit's diagnostics are silenced from then on.
     const QtMessageHandler installed = qInstallMessageHandler(nullptr);
@@ -79,38 +79,38 @@ void TestClipboardExport::check_all_cycles() {
 
 void TestClipboardExport::check_all_on_nothing_does_nothing() {
     Window w;
-    w->btn_check_boxes_results->click(); // no model at all
+    w->form().btn_check_boxes_results->click(); // no model at all
     searched(w);
-    w->btn_clear_results->click();
-    w->btn_check_boxes_results->click();
+    w->form().btn_clear_results->click();
+    w->form().btn_check_boxes_results->click();
     w.paste(QStringLiteral("other"), QStringLiteral("nothing here"));
-    w->lineEdit->setText(QStringLiteral("zebra"));
-    w->btn_search_conc->click();
-    QTRY_COMPARE(w->label_n_tkn_found->text(), QStringLiteral("Token(s) found: <b>0</b>"));
-    w->btn_check_boxes_results->click();
+    w->form().lineEdit->setText(QStringLiteral("zebra"));
+    w->form().btn_search_conc->click();
+    QTRY_COMPARE(w->form().label_n_tkn_found->text(), QStringLiteral("Token(s) found: <b>0</b>"));
+    w->form().btn_check_boxes_results->click();
     QVERIFY(w.dialogs->shown.isEmpty());
     qInstallMessageHandler(nullptr);
 }
 
 void TestClipboardExport::transfer_appends_checked_rows() {
     Window w;
-    QVERIFY(!w->table_results_to_export->model());
+    QVERIFY(!w->form().table_results_to_export->model());
     searched(w);
-    w->btn_add_to_list->click(); // nothing checked: nothing moves, but the view gets the clipboard
-    QTRY_COMPARE(w->table_results_to_export->model(), w->table_results_to_export_model);
+    w->form().btn_add_to_list->click(); // nothing checked: nothing moves, but the view gets the clipboard
+    QTRY_COMPARE(w->form().table_results_to_export->model(), w->table_results_to_export_model);
     QCOMPARE(w->table_results_to_export_model->rowCount(), 0);
     QCOMPARE(w->table_results_to_export_model->columnCount(), 6);
 
     set_checks(w, {0, 2});
-    w->btn_add_to_list->click();
+    w->form().btn_add_to_list->click();
     QTRY_COMPARE(w->table_results_to_export_model->rowCount(), 2);
-    w->btn_add_to_list->click();
+    w->form().btn_add_to_list->click();
     QTRY_COMPARE(w->table_results_to_export_model->rowCount(), 4);
     QCOMPARE(checked_rows(w), QList<int>({0, 2})); // the checks stay
-    QCOMPARE(w->tabWidget_Concordance->currentIndex(), 0);
+    QCOMPARE(w->form().tabWidget_Concordance->currentIndex(), 0);
 
     QAbstractItemModel* clip = w->table_results_to_export_model;
-    QAbstractItemModel* results = w->table_results_concordance->model();
+    QAbstractItemModel* results = w->form().table_results_concordance->model();
     for (int c = 0; c < 6; ++c) {
         QCOMPARE(clip->index(1, c).data().toString(), results->index(2, c).data().toString());
         QCOMPARE(clip->headerData(c, Qt::Horizontal).toString(), results->headerData(c, Qt::Horizontal).toString());
@@ -118,23 +118,23 @@ void TestClipboardExport::transfer_appends_checked_rows() {
         QCOMPARE(clip->index(1, c).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
         QCOMPARE(clip->index(1, c).data(Qt::FontRole).value<QFont>().bold(), c == 3);
     }
-    QCOMPARE(w->table_results_to_export->sizeAdjustPolicy(), QAbstractScrollArea::AdjustIgnored);
-    QCOMPARE(w->table_results_to_export->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QCOMPARE(w->form().table_results_to_export->sizeAdjustPolicy(), QAbstractScrollArea::AdjustIgnored);
+    QCOMPARE(w->form().table_results_to_export->editTriggers(), QAbstractItemView::NoEditTriggers);
 }
 
 void TestClipboardExport::clear_then_transfer_restores_captions() {
     Window w;
-    w->btn_clear_results_ResL->click(); // before any transfer: nothing changes
-    QVERIFY(!w->table_results_to_export->model());
+    w->form().btn_clear_results_ResL->click(); // before any transfer: nothing changes
+    QVERIFY(!w->form().table_results_to_export->model());
     searched(w);
     set_checks(w, {1});
-    w->btn_add_to_list->click();
+    w->form().btn_add_to_list->click();
     QTRY_COMPARE(w->table_results_to_export_model->rowCount(), 1);
-    w->btn_clear_results_ResL->click();
+    w->form().btn_clear_results_ResL->click();
     QCOMPARE(w->table_results_to_export_model->rowCount(), 0);
     QCOMPARE(w->table_results_to_export_model->columnCount(), 0);
     QVERIFY(w.dialogs->shown.isEmpty());
-    w->btn_add_to_list->click();
+    w->form().btn_add_to_list->click();
     QTRY_COMPARE(w->table_results_to_export_model->rowCount(), 1);
     QCOMPARE(w->table_results_to_export_model->columnCount(), 6);
     QCOMPARE(w->table_results_to_export_model->headerData(5, Qt::Horizontal).toString(), QStringLiteral("Source"));
@@ -185,11 +185,11 @@ void TestClipboardExport::exports_write_what_the_tables_show() {
     Window w;
     searched(w);
     set_checks(w, {1});
-    w->btn_add_to_list->click();
+    w->form().btn_add_to_list->click();
     QTRY_COMPARE(w->table_results_to_export_model->rowCount(), 1);
-    w->radio_sort_frequency->setChecked(true);
-    w->btn_word_list->click();
-    QTRY_VERIFY(w->tableWidget_word_list->model());
+    w->form().radio_sort_frequency->setChecked(true);
+    w->form().btn_word_list->click();
+    QTRY_VERIFY(w->form().tableWidget_word_list->model());
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("out.csv"));
@@ -204,7 +204,7 @@ void TestClipboardExport::export_dialog_and_cancel() {
     Window w;
     searched(w);
     w.dialogs->files.enqueue(QString());
-    w->btn_export_full_concordance->click();
+    w->form().btn_export_full_concordance->click();
     QCOMPARE(w.dialogs->shown.size(), 1);
     QCOMPARE(w.dialogs->shown[0].title, QStringLiteral("Save File"));
     QCOMPARE(w.dialogs->shown[0].text, QStringLiteral("CSV Files (*.csv);;All Files (*)"));

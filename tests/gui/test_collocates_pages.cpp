@@ -52,7 +52,7 @@ template <typename T> T* part(const QWidget* page, const char* name) {
 template <typename Page> Page* open_page(Window& w) {
     auto* page = w->analyses_tab->findChild<Page*>();
     w->show();
-    w->tabWidget_Concordance->setCurrentWidget(w->analyses_tab);
+    w->form().tabWidget_Concordance->setCurrentWidget(w->analyses_tab);
     w->analyses_tab->pages()->setCurrentWidget(page);
     return page;
 }
@@ -184,12 +184,12 @@ void TestCollocatesPages::collocates_link() {
         ->setText(QStringLiteral("edited since")); // the link follows the table shown
 
     double_click(table, view_row(table, word));
-    QCOMPARE(w->tabWidget_Concordance->currentWidget(), w->tab_5);
-    QCOMPARE(w->lineEdit->text(), QStringLiteral("know"));
-    QVERIFY(w->radio_single_wd->isChecked() && w->radio_equals->isChecked());
+    QCOMPARE(w->form().tabWidget_Concordance->currentWidget(), w->form().tab_5);
+    QCOMPARE(w->form().lineEdit->text(), QStringLiteral("know"));
+    QVERIFY(w->form().radio_single_wd->isChecked() && w->form().radio_equals->isChecked());
     QCOMPARE(w->concordance_sort, std::vector<KwicKey>{KwicKey(key)});
-    QCOMPARE(w->label_itm_sel_conc->text(), QStringLiteral("Text File(s) Searched: <b> All Text Files </b>"));
-    QTRY_COMPARE(w->label_n_tkn_found->text(), QStringLiteral("Token(s) found: <b>5</b>"));
+    QCOMPARE(w->form().label_itm_sel_conc->text(), QStringLiteral("Text File(s) Searched: <b> All Text Files </b>"));
+    QTRY_COMPARE(w->form().label_n_tkn_found->text(), QStringLiteral("Token(s) found: <b>5</b>"));
 }
 
 void TestCollocatesPages::clusters_end_to_end() {
@@ -252,12 +252,12 @@ void TestCollocatesPages::clusters_link() {
     QTRY_VERIFY(table->model()->rowCount() > 0);
 
     double_click(table, view_row(table, cluster));
-    QCOMPARE(w->tabWidget_Concordance->currentWidget(), w->tab_5);
-    QCOMPARE(w->lineEdit->text(), term);
-    QVERIFY(w->radio_multi_wd->isChecked() && w->radio_equals->isChecked());
+    QCOMPARE(w->form().tabWidget_Concordance->currentWidget(), w->form().tab_5);
+    QCOMPARE(w->form().lineEdit->text(), term);
+    QVERIFY(w->form().radio_multi_wd->isChecked() && w->form().radio_equals->isChecked());
     QVERIFY(w.dialogs->texts(QStringLiteral("help")).isEmpty());
-    QCOMPARE(w->label_itm_sel_conc->text(), QStringLiteral("Text File(s) Searched: <b> All Text Files </b>"));
-    QTRY_COMPARE(w->label_n_tkn_found->text(), QStringLiteral("Token(s) found: <b>%1</b>").arg(count));
+    QCOMPARE(w->form().label_itm_sel_conc->text(), QStringLiteral("Text File(s) Searched: <b> All Text Files </b>"));
+    QTRY_COMPARE(w->form().label_n_tkn_found->text(), QStringLiteral("Token(s) found: <b>%1</b>").arg(count));
 }
 
 void TestCollocatesPages::bad_input_data() {

@@ -51,9 +51,9 @@ void TestConcordancePage::every_search_needs_a_document() {
     Window w;
     ::button(w, button)->click();
     QCOMPARE(w.dialogs->texts(QStringLiteral("information")), QStringList{kNoFiles});
-    QCOMPARE(w->label_itm_sel_conc->text(), QStringLiteral("Text File(s) Searched: "));
-    QCOMPARE(w->label_n_tkn_found->text(), QStringLiteral("# Token(s) found: "));
-    QCOMPARE(w->label_time_taken->text(), QStringLiteral("Time taken: "));
+    QCOMPARE(w->form().label_itm_sel_conc->text(), QStringLiteral("Text File(s) Searched: "));
+    QCOMPARE(w->form().label_n_tkn_found->text(), QStringLiteral("# Token(s) found: "));
+    QCOMPARE(w->form().label_time_taken->text(), QStringLiteral("Time taken: "));
     QVERIFY(!w->conc_job->busy());
 }
 
@@ -93,21 +93,21 @@ void TestConcordancePage::scoped_searches() {
     QFETCH(QString, speakers);
     Window w;
     two_documents(w);
-    w->listview_files_conc_merged->addItem(QStringLiteral("Merge of: 'a' 'x'"));
-    w->listview_speaker_code_merged->addItem(QStringLiteral("Merge of: 'A' 'B'"));
-    w->lineEdit->setText(QStringLiteral("  walk "));
-    w->tabWidget->setCurrentIndex(tab);
+    w->form().listview_files_conc_merged->addItem(QStringLiteral("Merge of: 'a' 'x'"));
+    w->form().listview_speaker_code_merged->addItem(QStringLiteral("Merge of: 'A' 'B'"));
+    w->form().lineEdit->setText(QStringLiteral("  walk "));
+    w->form().tabWidget->setCurrentIndex(tab);
     if (!current.isEmpty()) {
         auto* list = w->findChild<QListWidget*>(current.section(QLatin1Char(':'), 0, 0));
         list->setCurrentRow(current.section(QLatin1Char(':'), 1).toInt());
     }
     ::button(w, button)->click();
-    QCOMPARE(w->label_itm_sel_conc->text(), label);
-    QTRY_COMPARE(w->label_n_tkn_found->text(), QStringLiteral("Token(s) found: <b>%1</b>").arg(count));
+    QCOMPARE(w->form().label_itm_sel_conc->text(), label);
+    QTRY_COMPARE(w->form().label_n_tkn_found->text(), QStringLiteral("Token(s) found: <b>%1</b>").arg(count));
     QVERIFY(QRegularExpression(QStringLiteral("^Search completed in <b>\\d+\\.\\d\\d</b> seconds$"))
-                .match(w->label_time_taken->text())
+                .match(w->form().label_time_taken->text())
                 .hasMatch());
-    QCOMPARE(w->table_results_concordance->model()->rowCount(), count);
+    QCOMPARE(w->form().table_results_concordance->model()->rowCount(), count);
 
     auto printed = [](const pelmora::Selection& s) {
         if (!s)
@@ -151,20 +151,20 @@ void TestConcordancePage::missing_selections() {
     Window w;
     two_documents(w);
     if (!merge.isEmpty()) {
-        w->listview_files_conc_merged->addItem(merge);
-        w->listview_files_conc_merged->setCurrentRow(0);
+        w->form().listview_files_conc_merged->addItem(merge);
+        w->form().listview_files_conc_merged->setCurrentRow(0);
     }
-    w->tabWidget->setCurrentIndex(tab);
-    w->lineEdit->setText(QStringLiteral("of course")); // raises the help box first
+    w->form().tabWidget->setCurrentIndex(tab);
+    w->form().lineEdit->setText(QStringLiteral("of course")); // raises the help box first
     ::button(w, button)->click();
     QStringList seen;
     for (const auto& s : w.dialogs->shown)
         seen.append(s.text);
     QCOMPARE(seen, boxes);
     // The page stays reset, still asking the user to wait; nothing was remembered.
-    QCOMPARE(w->label_time_taken->text(),
+    QCOMPARE(w->form().label_time_taken->text(),
              QStringLiteral("Search results may take some time to reflect in UI, please wait..... "));
-    QCOMPARE(w->label_n_tkn_found->text(), QStringLiteral("Token(s) Found: "));
+    QCOMPARE(w->form().label_n_tkn_found->text(), QStringLiteral("Token(s) Found: "));
     QVERIFY(!w->conc_selected_files && !w->conc_selected_speakers);
     QVERIFY(!w->conc_job->busy());
 }
@@ -223,8 +223,8 @@ void TestConcordancePage::help_box_and_word_mode() {
     QFETCH(bool, multi_after);
     Window w;
     w->findChild<QRadioButton*>(match)->setChecked(true);
-    (multi ? w->radio_multi_wd : w->radio_single_wd)->setChecked(true);
-    w->lineEdit->setText(term);
+    (multi ? w->form().radio_multi_wd : w->form().radio_single_wd)->setChecked(true);
+    w->form().lineEdit->setText(term);
     QCOMPARE(w->word_in(), pattern);
     const QStringList helps = w.dialogs->texts(QStringLiteral("help"));
     if (help.isEmpty())
@@ -234,53 +234,54 @@ void TestConcordancePage::help_box_and_word_mode() {
                                         ? QStringLiteral("For multi word token(s) or token(s) with punctuation(s), "
                                                          "select 'Compound/Multi Word' button")
                                         : QStringLiteral("For single word token(s), select 'Single Word' button")});
-    QCOMPARE(w->radio_multi_wd->isChecked(), multi_after);
-    QCOMPARE(w->lineEdit->text(), term); // the search never changes the field
+    QCOMPARE(w->form().radio_multi_wd->isChecked(), multi_after);
+    QCOMPARE(w->form().lineEdit->text(), term); // the search never changes the field
 }
 
 void TestConcordancePage::word_mode_switches_match_modes() {
     Window w;
-    const QList<QRadioButton*> modes{w->radio_equals, w->radio_starts_with, w->radio_ends_with, w->radio_anywhere};
-    w->radio_anywhere->setChecked(true);
-    w->radio_multi_wd->setChecked(true);
-    QVERIFY(w->radio_equals->isChecked());
+    const QList<QRadioButton*> modes{w->form().radio_equals, w->form().radio_starts_with, w->form().radio_ends_with,
+                                     w->form().radio_anywhere};
+    w->form().radio_anywhere->setChecked(true);
+    w->form().radio_multi_wd->setChecked(true);
+    QVERIFY(w->form().radio_equals->isChecked());
     for (QRadioButton* r : modes) {
         QVERIFY(!r->isEnabled());
         QVERIFY(r->styleSheet().contains(QStringLiteral("QRadioButton { color: gray; }")));
     }
-    w->radio_single_wd->setChecked(true);
-    QVERIFY(w->radio_equals->isChecked());
+    w->form().radio_single_wd->setChecked(true);
+    QVERIFY(w->form().radio_equals->isChecked());
     for (QRadioButton* r : modes) {
         QVERIFY(r->isEnabled());
         QVERIFY(r->styleSheet().contains(QStringLiteral("QRadioButton { color: white; }")));
     }
-    QVERIFY(w->radio_single_wd->isEnabled() && w->radio_multi_wd->isEnabled());
+    QVERIFY(w->form().radio_single_wd->isEnabled() && w->form().radio_multi_wd->isEnabled());
 }
 
 void TestConcordancePage::page_resets_before_the_result_and_clear_empties_it() {
     Window w;
     load_big(w, QStringLiteral("big"), 100000);
-    w->lineEdit->setText(QStringLiteral("walk"));
-    w->btn_search_conc->click();
+    w->form().lineEdit->setText(QStringLiteral("walk"));
+    w->form().btn_search_conc->click();
     // Until the job reports, the page shows its reset state and the scope of the search.
-    QCOMPARE(w->label_n_tkn_found->text(), QStringLiteral("Token(s) Found: "));
-    QCOMPARE(w->table_results_concordance->model()->columnCount(), 0);
+    QCOMPARE(w->form().label_n_tkn_found->text(), QStringLiteral("Token(s) Found: "));
+    QCOMPARE(w->form().table_results_concordance->model()->columnCount(), 0);
     // Clearing during the search empties the table; the running search fills it again.
-    w->btn_clear_results->click();
-    QVERIFY(!w->table_results_concordance->model());
-    QCOMPARE(w->label_n_tkn_found->text(), QStringLiteral("# token(s) found"));
-    QCOMPARE(w->label_itm_sel_conc->text(), QStringLiteral("Text File(s) Searched:"));
-    QTRY_COMPARE(w->label_n_tkn_found->text(), QStringLiteral("Token(s) found: <b>200000</b>"));
-    QCOMPARE(w->table_results_concordance->model()->rowCount(), 200000);
+    w->form().btn_clear_results->click();
+    QVERIFY(!w->form().table_results_concordance->model());
+    QCOMPARE(w->form().label_n_tkn_found->text(), QStringLiteral("# token(s) found"));
+    QCOMPARE(w->form().label_itm_sel_conc->text(), QStringLiteral("Text File(s) Searched:"));
+    QTRY_COMPARE(w->form().label_n_tkn_found->text(), QStringLiteral("Token(s) found: <b>200000</b>"));
+    QCOMPARE(w->form().table_results_concordance->model()->rowCount(), 200000);
 
-    w->btn_clear_results->click();
-    QVERIFY(!w->table_results_concordance->model());
-    QVERIFY(w->label_time_taken->text().startsWith(QStringLiteral("Search completed in <b>")));
+    w->form().btn_clear_results->click();
+    QVERIFY(!w->form().table_results_concordance->model());
+    QVERIFY(w->form().label_time_taken->text().startsWith(QStringLiteral("Search completed in <b>")));
 }
 
 void TestConcordancePage::result_table_presents_the_rows() {
     Window w;
-    QTableView* t = w->table_results_concordance;
+    QTableView* t = w->form().table_results_concordance;
     QCOMPARE(t->editTriggers(), QAbstractItemView::NoEditTriggers);
     QVERIFY(t->tabKeyNavigation());
     QCOMPARE(t->selectionMode(), QAbstractItemView::ExtendedSelection);
@@ -295,8 +296,8 @@ void TestConcordancePage::result_table_presents_the_rows() {
     QCOMPARE(t->font().pointSize(), 13);
 
     w.paste(QStringLiteral("d"), QStringLiteral("[A] We WALK home"));
-    w->lineEdit->setText(QStringLiteral("walk"));
-    w->btn_search_conc->click();
+    w->form().lineEdit->setText(QStringLiteral("walk"));
+    w->form().btn_search_conc->click();
     QTRY_VERIFY(qobject_cast<ResultsModel*>(t->model()));
     QAbstractItemModel* m = t->model();
     QStringList captions;

@@ -41,13 +41,13 @@ const QString kDoc = QStringLiteral("[A] a walk home today\n[B] the walk away no
 
 void searched(Window& w) {
     w.paste(QStringLiteral("doc"), kDoc);
-    w->lineEdit->setText(QStringLiteral("walk"));
-    w->btn_search_conc->click();
-    QTRY_VERIFY(qobject_cast<ResultsModel*>(w->table_results_concordance->model()));
+    w->form().lineEdit->setText(QStringLiteral("walk"));
+    w->form().btn_search_conc->click();
+    QTRY_VERIFY(qobject_cast<ResultsModel*>(w->form().table_results_concordance->model()));
 }
 
 ResultsModel* results(Window& w) {
-    return qobject_cast<ResultsModel*>(w->table_results_concordance->model());
+    return qobject_cast<ResultsModel*>(w->form().table_results_concordance->model());
 }
 
 // Picks a key in a sort box as the user does.
@@ -66,7 +66,7 @@ QStringList lines_shown(const QAbstractItemModel* m, int column = pelmora::ColLi
 
 QStringList ticked_lines(Window& w) {
     QStringList out;
-    const QAbstractItemModel* m = w->table_results_concordance->model();
+    const QAbstractItemModel* m = w->form().table_results_concordance->model();
     for (int r = 0; r < m->rowCount(); ++r)
         if (m->index(r, pelmora::ColCheck).data(Qt::CheckStateRole).toInt() == Qt::Checked)
             out.append(m->index(r, pelmora::ColLine).data().toString());
@@ -74,7 +74,7 @@ QStringList ticked_lines(Window& w) {
 }
 
 void tick(Window& w, int shown_row) {
-    QAbstractItemModel* m = w->table_results_concordance->model();
+    QAbstractItemModel* m = w->form().table_results_concordance->model();
     m->setData(m->index(shown_row, pelmora::ColCheck), Qt::Checked, Qt::CheckStateRole);
 }
 
@@ -131,24 +131,24 @@ void TestConcordanceSort::sorted_order_is_the_order_everywhere() {
     tick(w, 2);
     QCOMPARE(ticked_lines(w), QStringList({"4", "1"}));
     // The current cell follows its row too.
-    w->table_results_concordance->setCurrentIndex(results(w)->index(2, pelmora::ColToken));
+    w->form().table_results_concordance->setCurrentIndex(results(w)->index(2, pelmora::ColToken));
 
     choose(w, 1, QStringLiteral("R2"));
     QTRY_COMPARE(lines_shown(results(w)), QStringList({"4", "2", "3", "1"}));
     QCOMPARE(ticked_lines(w), QStringList({"4", "1"})); // the ticks stayed with their rows
-    QCOMPARE(w->table_results_concordance->currentIndex().row(), 3);
+    QCOMPARE(w->form().table_results_concordance->currentIndex().row(), 3);
     QVERIFY(w->sort_bar->status().startsWith(QStringLiteral("4 rows sorted by R1, R2 in ")));
 
     // Check-all, the clipboard and both exports take the shown order.
-    w->btn_add_to_list->click();
+    w->form().btn_add_to_list->click();
     QTRY_COMPARE(lines_shown(w->table_results_to_export_model), QStringList({"4", "1"}));
     QTemporaryDir dir;
-    QCOMPARE(csv_lines(export_with(w, w->btn_export_results, dir, QStringLiteral("ticked.csv"))),
+    QCOMPARE(csv_lines(export_with(w, w->form().btn_export_results, dir, QStringLiteral("ticked.csv"))),
              QStringList({"4", "1"}));
-    QCOMPARE(csv_lines(export_with(w, w->btn_export_full_concordance, dir, QStringLiteral("all.csv"))),
+    QCOMPARE(csv_lines(export_with(w, w->form().btn_export_full_concordance, dir, QStringLiteral("all.csv"))),
              QStringList({"4", "2", "3", "1"}));
     QCOMPARE(w.dialogs->texts(QStringLiteral("information")), QStringList({kOk, kOk}));
-    w->btn_check_boxes_results->click();
+    w->form().btn_check_boxes_results->click();
     QCOMPARE(ticked_lines(w), QStringList({"4", "2", "3", "1"}));
     qInstallMessageHandler(nullptr);
 
@@ -159,7 +159,7 @@ void TestConcordanceSort::sorted_order_is_the_order_everywhere() {
 
     // A new search keeps the chosen keys; a page asking for a sorted concordance sets them.
     choose(w, 0, QStringLiteral("R1"));
-    w->btn_search_conc->click();
+    w->form().btn_search_conc->click();
     QTRY_COMPARE(lines_shown(results(w)), QStringList({"4", "2", "1", "3"}));
     w->analysis_host->show_concordance(
         {QStringLiteral("walk"), pelmora::WordMode::Single, pelmora::MatchMode::Equals, {KwicKey::L1}});
@@ -178,7 +178,7 @@ void TestConcordanceSort::key_words_are_coloured() {
     QTRY_COMPARE(lines_shown(results(w)), QStringList({"4", "2", "1", "3"}));
 
     // Row "the walk away now": away red on the right, the green on the left, walk blue.
-    QTableView* view = w->table_results_concordance;
+    QTableView* view = w->form().table_results_concordance;
     const QImage image = view->viewport()->grab().toImage();
     const auto cell = [&](int column) { return view->visualRect(results(w)->index(1, column)); };
     const QColor red = key_word_colour(0), green = key_word_colour(1), blue = key_word_colour(2);
@@ -258,23 +258,23 @@ void TestConcordanceSort::row_jumps_to_its_line() {
     w.paste(name,
             line > 100 ? text : QStringLiteral("[A] hay\n[A] more hay\n[A] hay\n\n[A] hay\n[B] the needle\n[A] hay"));
     w.paste(QStringLiteral("other"), QStringLiteral("[C] nothing"));
-    w->listview_files_conc->setCurrentRow(1);
-    w->lineEdit->setText(QStringLiteral("needle"));
-    w->btn_search_conc->click();
+    w->form().listview_files_conc->setCurrentRow(1);
+    w->form().lineEdit->setText(QStringLiteral("needle"));
+    w->form().btn_search_conc->click();
     QTRY_COMPARE(results(w) ? results(w)->rowCount() : 0, 1);
 
-    QTableView* view = w->table_results_concordance;
+    QTableView* view = w->form().table_results_concordance;
     if (table == QLatin1String("clipboard")) {
         tick(w, 0);
-        w->btn_add_to_list->click();
+        w->form().btn_add_to_list->click();
         QTRY_COMPARE(w->table_results_to_export_model->rowCount(), 1);
-        view = w->table_results_to_export;
-        w->tabWidget_Concordance->setCurrentWidget(w->tab_2);
+        view = w->form().table_results_to_export;
+        w->form().tabWidget_Concordance->setCurrentWidget(w->form().tab_2);
         QTest::qWait(50); // the page lays out its table
     }
     if (how == QLatin1String("deleted")) {
-        w->listview_files_conc->clearSelection();
-        w->listview_files_conc->item(0)->setSelected(true);
+        w->form().listview_files_conc->clearSelection();
+        w->form().listview_files_conc->item(0)->setSelected(true);
         w->delete_selected_items();
     }
     const QRect cell = view->visualRect(view->model()->index(0, pelmora::ColLeft));
@@ -288,19 +288,20 @@ void TestConcordanceSort::row_jumps_to_its_line() {
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
     }
 
-    FileViewText* file = w->label_text_FileView;
+    FileViewText* file = w->form().label_text_FileView;
     if (how == QLatin1String("deleted")) {
         QCOMPARE(w.dialogs->texts(QStringLiteral("information")),
                  QStringList{QStringLiteral("The document long is no longer loaded.")});
-        QVERIFY(w->tabWidget_Concordance->currentWidget() != w->tab_7);
+        QVERIFY(w->form().tabWidget_Concordance->currentWidget() != w->form().tab_7);
         return;
     }
-    QCOMPARE(w->tabWidget_Concordance->currentWidget(), w->tab_7);
+    QCOMPARE(w->form().tabWidget_Concordance->currentWidget(), w->form().tab_7);
     QTRY_COMPARE(file->marked_line(), line - 1);
-    QCOMPARE(w->label_FileName->text(), QStringLiteral("File Name: <b> <font color='#b53464'> %1 </b>").arg(name));
-    QCOMPARE(w->listview_files_conc->currentItem()->text(), name);
-    QCOMPARE(w->label_number_of_lines->text(), QStringLiteral("Number of Lines: %1").arg(line > 100 ? 200 : 7));
-    QCOMPARE(entries(w->list_FileView_participants), QStringList({"A", "B"}));
+    QCOMPARE(w->form().label_FileName->text(),
+             QStringLiteral("File Name: <b> <font color='#b53464'> %1 </b>").arg(name));
+    QCOMPARE(w->form().listview_files_conc->currentItem()->text(), name);
+    QCOMPARE(w->form().label_number_of_lines->text(), QStringLiteral("Number of Lines: %1").arg(line > 100 ? 200 : 7));
+    QCOMPARE(entries(w->form().list_FileView_participants), QStringList({"A", "B"}));
     // The line is in view, a little below the top; a document that fits does not scroll at all.
     if (line < 100) {
         QCOMPARE(file->first_visible_line(), 0);
@@ -340,19 +341,19 @@ void TestConcordanceSort::project_keeps_the_sort_keys() {
         w->sort_bar->choose_keys({KwicKey::R1, KwicKey::R2});
         QTRY_COMPARE(lines_shown(results(w)), QStringList({"4", "2", "3", "1"}));
         w.dialogs->files.enqueue(path);
-        w->actionSave_As->trigger();
+        w->form().actionSave_As->trigger();
         QTRY_COMPARE(w.dialogs->texts(QStringLiteral("information")), QStringList{kOk});
     }
     Window back;
     back.dialogs->files.enqueue(path);
-    back->actionOpen->trigger();
+    back->form().actionOpen->trigger();
     back.wait_for_load();
     QCOMPARE(back->sort_bar->keys(), (std::vector<KwicKey>{KwicKey::R1, KwicKey::R2}));
     QTRY_COMPARE(lines_shown(results(back)), QStringList({"4", "2", "3", "1"}));
 
     // New forgets the keys: the boxes show none and the next search shows corpus order.
     back.dialogs->answers.enqueue(true);
-    back->actionNew_2->trigger();
+    back->form().actionNew_2->trigger();
     QCOMPARE(back->sort_bar->keys(), std::vector<KwicKey>());
     QVERIFY(back->concordance_sort.empty());
 }

@@ -47,7 +47,7 @@ void load_fixture(Window& w) {
 template <typename Page> Page* open_page(Window& w) {
     auto* page = w->analyses_tab->findChild<Page*>();
     w->show();
-    w->tabWidget_Concordance->setCurrentWidget(w->analyses_tab);
+    w->form().tabWidget_Concordance->setCurrentWidget(w->analyses_tab);
     w->analyses_tab->pages()->setCurrentWidget(page);
     // The scope lists fill once the token layer of the corpus is ready.
     auto* documents = page->template findChild<QListWidget*>(QStringLiteral("list_documents"));
@@ -123,16 +123,16 @@ void TestKeywordsPages::keywords_of_a_speaker_and_their_concordance() {
     QTRY_COMPARE(shown_rows(table), (QStringList{expected[1], expected[0]}));
 
     // The word's concordance runs as the ALL search does, whatever the word mode was.
-    w->radio_multi_wd->setChecked(true);
+    w->form().radio_multi_wd->setChecked(true);
     const QRect cat = table->visualRect(table->model()->index(1, 0));
     // A view takes a double click only on the cell pressed before it.
     QTest::mousePress(table->viewport(), Qt::LeftButton, Qt::NoModifier, cat.center());
     QTest::mouseRelease(table->viewport(), Qt::LeftButton, Qt::NoModifier, cat.center());
     QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cat.center());
-    QCOMPARE(w->tabWidget_Concordance->currentWidget(), w->tab_5);
-    QCOMPARE(w->lineEdit->text(), QStringLiteral("cat"));
-    QVERIFY(w->radio_single_wd->isChecked() && w->radio_equals->isChecked());
-    QTRY_COMPARE(w->label_n_tkn_found->text(), QStringLiteral("Token(s) found: <b>4</b>"));
+    QCOMPARE(w->form().tabWidget_Concordance->currentWidget(), w->form().tab_5);
+    QCOMPARE(w->form().lineEdit->text(), QStringLiteral("cat"));
+    QVERIFY(w->form().radio_single_wd->isChecked() && w->form().radio_equals->isChecked());
+    QTRY_COMPARE(w->form().label_n_tkn_found->text(), QStringLiteral("Token(s) found: <b>4</b>"));
     QVERIFY(w.dialogs->texts(QStringLiteral("information")).isEmpty());
 }
 
@@ -295,15 +295,15 @@ void TestKeywordsPages::tick_opens_its_line_in_file_view() {
                       plot.bar_rect(static_cast<std::size_t>(part)).center().y());
     QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, tick);
 
-    QCOMPARE(w->tabWidget_Concordance->currentWidget(), w->tab_7);
-    QCOMPARE(w->listview_files_conc->currentItem()->text(), document);
-    QTRY_COMPARE(w->label_text_FileView->marked_line(), line);
+    QCOMPARE(w->form().tabWidget_Concordance->currentWidget(), w->form().tab_7);
+    QCOMPARE(w->form().listview_files_conc->currentItem()->text(), document);
+    QTRY_COMPARE(w->form().label_text_FileView->marked_line(), line);
 
     // Between the ticks nothing happens.
-    w->tabWidget_Concordance->setCurrentWidget(w->analyses_tab);
+    w->form().tabWidget_Concordance->setCurrentWidget(w->analyses_tab);
     QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier,
                       QPoint(plot.bar_rect(0).left() + plot.bar_rect(0).width() / 8, tick.y()));
-    QCOMPARE(w->tabWidget_Concordance->currentWidget(), w->analyses_tab);
+    QCOMPARE(w->form().tabWidget_Concordance->currentWidget(), w->analyses_tab);
 }
 
 void TestKeywordsPages::figures_download_with_positions_and_summary() {

@@ -46,14 +46,15 @@ QRect in_window(QWidget* widget) {
 void fill_lists(Window& w) {
     w.paste(QStringLiteral("a"), QStringLiteral("[A] one"));
     w.paste(QStringLiteral("b"), QStringLiteral("[B] two"));
-    w->listview_files_conc_merged->addItems({QStringLiteral("Merge of: 'a' 'b'"), QStringLiteral("Merge of: 'b' 'a'")});
-    w->listview_speaker_code_merged->addItems(
+    w->form().listview_files_conc_merged->addItems(
+        {QStringLiteral("Merge of: 'a' 'b'"), QStringLiteral("Merge of: 'b' 'a'")});
+    w->form().listview_speaker_code_merged->addItems(
         {QStringLiteral("Merge of: 'A' 'B'"), QStringLiteral("Merge of: 'B' 'A'")});
 }
 
 void select_everything(Window& w) {
-    for (QListWidget* l : {w->listview_files_conc, w->listview_files_conc_merged, w->listview_speaker_code,
-                           w->listview_speaker_code_merged}) {
+    for (QListWidget* l : {w->form().listview_files_conc, w->form().listview_files_conc_merged,
+                           w->form().listview_speaker_code, w->form().listview_speaker_code_merged}) {
         const QSignalBlocker block(l->selectionModel());
         l->selectAll();
     }
@@ -79,13 +80,13 @@ void TestListsJobs::deselection_rules() {
     QFETCH(QStringList, cleared);
     Window w;
     fill_lists(w);
-    w->tabWidget->setCurrentIndex(event == QLatin1String("tab0") ? 2 : 0);
-    const QString current_doc = w->listview_files_conc->item(1)->text();
-    w->listview_files_conc->setCurrentRow(1);
+    w->form().tabWidget->setCurrentIndex(event == QLatin1String("tab0") ? 2 : 0);
+    const QString current_doc = w->form().listview_files_conc->item(1)->text();
+    w->form().listview_files_conc->setCurrentRow(1);
     select_everything(w);
 
     if (event.startsWith(QLatin1String("tab"))) {
-        w->tabWidget->setCurrentIndex(event.right(1).toInt());
+        w->form().tabWidget->setCurrentIndex(event.right(1).toInt());
     } else {
         auto* list = w->findChild<QListWidget*>(event);
         // A click moves the current item; here the program does it, which fires the same signal.
@@ -93,14 +94,14 @@ void TestListsJobs::deselection_rules() {
             list->model()->index(list->count() - 1 == 1 && event == "listview_files_conc" ? 0 : 1, 0),
             QItemSelectionModel::NoUpdate);
     }
-    for (QListWidget* l : {w->listview_files_conc, w->listview_files_conc_merged, w->listview_speaker_code,
-                           w->listview_speaker_code_merged}) {
+    for (QListWidget* l : {w->form().listview_files_conc, w->form().listview_files_conc_merged,
+                           w->form().listview_speaker_code, w->form().listview_speaker_code_merged}) {
         const bool expect_cleared = cleared.contains(l->objectName());
         QCOMPARE(selected(l).isEmpty(), expect_cleared);
     }
     // Deselecting never moves the current item of a list.
     if (event != QLatin1String("listview_files_conc"))
-        QCOMPARE(w->listview_files_conc->currentItem()->text(), current_doc);
+        QCOMPARE(w->form().listview_files_conc->currentItem()->text(), current_doc);
 }
 
 void TestListsJobs::click_on_the_current_entry_deselects_the_other_list_data() {
@@ -124,7 +125,7 @@ void TestListsJobs::click_on_the_current_entry_deselects_the_other_list() {
     Window w;
     w->show();
     fill_lists(w);
-    w->tabWidget->setCurrentIndex(tab);
+    w->form().tabWidget->setCurrentIndex(tab);
     auto* list = w->findChild<QListWidget*>(clicked);
     auto* other = w->findChild<QListWidget*>(cleared);
     list->setCurrentRow(0);
@@ -141,27 +142,27 @@ void TestListsJobs::click_on_the_current_entry_deselects_the_other_list() {
 void TestListsJobs::merge_names_the_selection() {
     Window w;
     fill_lists(w);
-    w->listview_files_conc_merged->clear();
-    w->listview_speaker_code_merged->clear();
+    w->form().listview_files_conc_merged->clear();
+    w->form().listview_speaker_code_merged->clear();
 
-    w->listview_files_conc->item(0)->setSelected(true);
-    w->actionMerge->trigger();
-    QCOMPARE(w->listview_files_conc_merged->count(), 0); // one entry is not a merge
+    w->form().listview_files_conc->item(0)->setSelected(true);
+    w->form().actionMerge->trigger();
+    QCOMPARE(w->form().listview_files_conc_merged->count(), 0); // one entry is not a merge
 
-    w->listview_files_conc->item(1)->setSelected(true);
-    w->actionMerge->trigger();
-    w->actionMerge->trigger(); // the same selection twice gives two equal entries
-    QCOMPARE(entries(w->listview_files_conc_merged),
+    w->form().listview_files_conc->item(1)->setSelected(true);
+    w->form().actionMerge->trigger();
+    w->form().actionMerge->trigger(); // the same selection twice gives two equal entries
+    QCOMPARE(entries(w->form().listview_files_conc_merged),
              QStringList({QStringLiteral("Merge of: 'a' 'b'"), QStringLiteral("Merge of: 'a' 'b'")}));
-    QVERIFY(selected(w->listview_files_conc_merged).isEmpty());
-    QVERIFY(!w->listview_files_conc_merged->currentItem());
+    QVERIFY(selected(w->form().listview_files_conc_merged).isEmpty());
+    QVERIFY(!w->form().listview_files_conc_merged->currentItem());
 
     // With the Word List tab in front, Merge merges speaker codes.
-    w->tabWidget->setCurrentIndex(2);
-    w->listview_speaker_code->selectAll();
-    w->actionMerge->trigger();
-    QCOMPARE(w->listview_speaker_code_merged->count(), 1);
-    QVERIFY(w->listview_speaker_code_merged->item(0)->text().startsWith(QStringLiteral("Merge of: '")));
+    w->form().tabWidget->setCurrentIndex(2);
+    w->form().listview_speaker_code->selectAll();
+    w->form().actionMerge->trigger();
+    QCOMPARE(w->form().listview_speaker_code_merged->count(), 1);
+    QVERIFY(w->form().listview_speaker_code_merged->item(0)->text().startsWith(QStringLiteral("Merge of: '")));
     QVERIFY(w.dialogs->shown.isEmpty());
 }
 
@@ -169,28 +170,28 @@ void TestListsJobs::delete_documents() {
     Window w;
     fill_lists(w);
     w.paste(QStringLiteral("c"), QStringLiteral("[C] three\n[A] four"));
-    w->actionDelete->trigger();
+    w->form().actionDelete->trigger();
     QCOMPARE(w.dialogs->texts(QStringLiteral("information")),
              QStringList{QStringLiteral("Please select an item to delete.")});
-    QCOMPARE(w->listview_files_conc->count(), 3);
+    QCOMPARE(w->form().listview_files_conc->count(), 3);
 
-    w->listview_files_conc->item(1)->setSelected(true); // b
-    w->actionDelete->trigger();
-    QCOMPARE(entries(w->listview_files_conc), QStringList({QStringLiteral("a"), QStringLiteral("c")}));
-    QStringList codes = entries(w->listview_speaker_code);
+    w->form().listview_files_conc->item(1)->setSelected(true); // b
+    w->form().actionDelete->trigger();
+    QCOMPARE(entries(w->form().listview_files_conc), QStringList({QStringLiteral("a"), QStringLiteral("c")}));
+    QStringList codes = entries(w->form().listview_speaker_code);
     codes.sort();
     QCOMPARE(codes, QStringList({QStringLiteral("A"), QStringLiteral("C")}));
     QCOMPARE(w->combined_files_lines()->row_count(), 3);
     // Rows keep their labels as positions and merges naming the deleted document stay.
     QCOMPARE(w->combined_files_lines()->locate(2), std::make_pair(1, 1));
-    QCOMPARE(w->listview_files_conc_merged->count(), 2);
+    QCOMPARE(w->form().listview_files_conc_merged->count(), 2);
 
-    w->listview_files_conc->selectAll();
-    w->actionDelete->trigger();
-    QCOMPARE(w->listview_files_conc->count(), 0);
-    QCOMPARE(w->listview_speaker_code->count(), 0);
+    w->form().listview_files_conc->selectAll();
+    w->form().actionDelete->trigger();
+    QCOMPARE(w->form().listview_files_conc->count(), 0);
+    QCOMPARE(w->form().listview_speaker_code->count(), 0);
     QCOMPARE(w->combined_files_lines()->row_count(), 0);
-    QCOMPARE(w->listview_files_conc_merged->count(), 2);
+    QCOMPARE(w->form().listview_files_conc_merged->count(), 2);
 }
 
 void TestListsJobs::delete_merges_by_tab_data() {
@@ -210,18 +211,18 @@ void TestListsJobs::delete_merges_by_tab() {
     QFETCH(bool, refused);
     Window w;
     fill_lists(w);
-    w->tabWidget->setCurrentIndex(tab);
-    w->actionDelete_Merge->trigger();
+    w->form().tabWidget->setCurrentIndex(tab);
+    w->form().actionDelete_Merge->trigger();
     QCOMPARE(w.dialogs->texts(QStringLiteral("information")),
              QStringList{QStringLiteral("Please select a merge to delete.")});
     w.dialogs->shown.clear();
-    w->listview_files_conc_merged->item(0)->setSelected(true);
-    w->listview_speaker_code_merged->item(1)->setSelected(true);
-    w->actionDelete_Merge->trigger();
-    QCOMPARE(w->listview_files_conc_merged->count(), documents_left);
-    QCOMPARE(w->listview_speaker_code_merged->count(), speakers_left);
+    w->form().listview_files_conc_merged->item(0)->setSelected(true);
+    w->form().listview_speaker_code_merged->item(1)->setSelected(true);
+    w->form().actionDelete_Merge->trigger();
+    QCOMPARE(w->form().listview_files_conc_merged->count(), documents_left);
+    QCOMPARE(w->form().listview_speaker_code_merged->count(), speakers_left);
     QCOMPARE(w.dialogs->shown.isEmpty(), !refused);
-    QCOMPARE(w->listview_files_conc->count(), 2);
+    QCOMPARE(w->form().listview_files_conc->count(), 2);
 }
 
 void TestListsJobs::reset_commands_ask_first_data() {
@@ -251,56 +252,56 @@ void TestListsJobs::reset_commands_ask_first() {
     QCOMPARE(w.dialogs->shown[0].title, QStringLiteral("Question Message"));
     QCOMPARE(w.dialogs->shown[0].text, text);
     QCOMPARE(w.dialogs->shown[0].default_button, QMessageBox::No);
-    QCOMPARE(w->listview_files_conc->count(), 2);
+    QCOMPARE(w->form().listview_files_conc->count(), 2);
 
     w.dialogs->answers.enqueue(true);
     w->findChild<QAction*>(action)->trigger();
-    QCOMPARE(w->listview_files_conc->count(), 0);
-    QCOMPARE(w->listview_files_conc_merged->count(), 0);
-    QCOMPARE(w->listview_speaker_code_merged->count(), 0);
+    QCOMPARE(w->form().listview_files_conc->count(), 0);
+    QCOMPARE(w->form().listview_files_conc_merged->count(), 0);
+    QCOMPARE(w->form().listview_speaker_code_merged->count(), 0);
     QCOMPARE(w->combined_files_lines()->row_count(), 0);
 }
 
 void TestListsJobs::reset_sets_its_own_label_texts() {
     Window w;
     fill_lists(w);
-    w->radio_anywhere->setChecked(true);
-    w->radio_sort_frequency->setChecked(true);
-    w->lineEdit_FileName->setText(QStringLiteral("kept"));
-    w->tabWidget->setCurrentIndex(1);
+    w->form().radio_anywhere->setChecked(true);
+    w->form().radio_sort_frequency->setChecked(true);
+    w->form().lineEdit_FileName->setText(QStringLiteral("kept"));
+    w->form().tabWidget->setCurrentIndex(1);
     w->conc_selected_files = QStringList{QStringLiteral("a")};
     w->pmr_file_name = QStringLiteral("/tmp/x.pmr");
     ClipboardModel row(restored_batch({QStringList{QStringLiteral("x")}}));
     w->table_results_to_export_model->append_from(row);
-    w->table_results_to_export->setModel(w->table_results_to_export_model);
-    w->lineEdit->setText(QStringLiteral("one"));
-    w->btn_search_conc->click();
-    QTRY_VERIFY(w->table_results_concordance->model()->rowCount() > 0);
+    w->form().table_results_to_export->setModel(w->table_results_to_export_model);
+    w->form().lineEdit->setText(QStringLiteral("one"));
+    w->form().btn_search_conc->click();
+    QTRY_VERIFY(w->form().table_results_concordance->model()->rowCount() > 0);
 
     w->clear_all_data();
     const QList<QPair<QLabel*, QString>> texts{
-        {w->label_n_tkn_found, QStringLiteral("Token(s) Found")},
-        {w->label_time_taken, QStringLiteral("Time Taken: ")},
-        {w->label_itm_sel_conc, QStringLiteral("Text File(s) Searched:")},
-        {w->label_file_name, QStringLiteral("Text File(s) searched:")},
-        {w->label_tot_n, QStringLiteral("Total Number of Words:")},
-        {w->label_tot_unique_n, QStringLiteral("Total Number of Unique Words:")},
-        {w->label_FileName, QStringLiteral("File Name:")},
-        {w->label_number_of_lines, QStringLiteral("Number of Lines:")},
-        {w->label_tot_number_of_words, QStringLiteral("Number of Words:")},
+        {w->form().label_n_tkn_found, QStringLiteral("Token(s) Found")},
+        {w->form().label_time_taken, QStringLiteral("Time Taken: ")},
+        {w->form().label_itm_sel_conc, QStringLiteral("Text File(s) Searched:")},
+        {w->form().label_file_name, QStringLiteral("Text File(s) searched:")},
+        {w->form().label_tot_n, QStringLiteral("Total Number of Words:")},
+        {w->form().label_tot_unique_n, QStringLiteral("Total Number of Unique Words:")},
+        {w->form().label_FileName, QStringLiteral("File Name:")},
+        {w->form().label_number_of_lines, QStringLiteral("Number of Lines:")},
+        {w->form().label_tot_number_of_words, QStringLiteral("Number of Words:")},
     };
     for (const auto& t : texts)
         QCOMPARE(t.first->text(), t.second);
-    QVERIFY(w->lineEdit->text().isEmpty());
-    QVERIFY(!w->table_results_concordance->model());
-    QVERIFY(!w->tableWidget_word_list->model());
+    QVERIFY(w->form().lineEdit->text().isEmpty());
+    QVERIFY(!w->form().table_results_concordance->model());
+    QVERIFY(!w->form().tableWidget_word_list->model());
     QCOMPARE(w->table_results_to_export_model->rowCount(), 0);
     QCOMPARE(w->table_results_to_export_model->columnCount(), 0);
     // Left as they were: options, Import Text fields, tabs, remembered selections, project name.
-    QVERIFY(w->radio_anywhere->isChecked() && !w->radio_multi_wd->isChecked());
-    QVERIFY(w->radio_sort_frequency->isChecked());
-    QCOMPARE(w->lineEdit_FileName->text(), QStringLiteral("kept"));
-    QCOMPARE(w->tabWidget->currentIndex(), 1);
+    QVERIFY(w->form().radio_anywhere->isChecked() && !w->form().radio_multi_wd->isChecked());
+    QVERIFY(w->form().radio_sort_frequency->isChecked());
+    QCOMPARE(w->form().lineEdit_FileName->text(), QStringLiteral("kept"));
+    QCOMPARE(w->form().tabWidget->currentIndex(), 1);
     QVERIFY(w->conc_selected_files.has_value());
     QCOMPARE(*w->pmr_file_name, QStringLiteral("/tmp/x.pmr"));
 }
@@ -308,8 +309,9 @@ void TestListsJobs::reset_sets_its_own_label_texts() {
 void TestListsJobs::indicators_are_ready_and_hidden() {
     Window w;
     const QList<QPair<SpinnerWidget*, QWidget*>> indicators{
-        {w->concordance_loader, w->tab_5}, {w->wordlist_loader, w->tab_6},    {w->file_view_loader, w->tab_7},
-        {w->clipboard_loader, w->tab_2},   {w->file_upload_loader, w->tab_3}, {w->import_tab_loader, w->tab_8}};
+        {w->concordance_loader, w->form().tab_5}, {w->wordlist_loader, w->form().tab_6},
+        {w->file_view_loader, w->form().tab_7},   {w->clipboard_loader, w->form().tab_2},
+        {w->file_upload_loader, w->form().tab_3}, {w->import_tab_loader, w->form().tab_8}};
     for (const auto& [loader, page] : indicators) {
         QCOMPARE(loader->parentWidget(), page);
         QCOMPARE(page->children().last(), loader); // above everything else on its page
@@ -329,36 +331,36 @@ void TestListsJobs::indicator_shown_and_hidden_per_kind() {
     w->resize(1366, 768);
     w->show();
     load_big(w, QStringLiteral("big"), 60000);
-    w->listview_files_conc->setCurrentRow(0);
-    w->lineEdit->setText(QStringLiteral("walk"));
+    w->form().listview_files_conc->setCurrentRow(0);
+    w->form().lineEdit->setText(QStringLiteral("walk"));
 
     // Kinds that keep their indicator until the result: shown over their target, then hidden.
-    w->btn_search_conc->click();
+    w->form().btn_search_conc->click();
     QVERIFY(!w->concordance_loader->isHidden());
-    QCOMPARE(in_window(w->concordance_loader), in_window(w->table_results_concordance));
+    QCOMPARE(in_window(w->concordance_loader), in_window(w->form().table_results_concordance));
     QTRY_VERIFY(w->concordance_loader->isHidden());
 
-    w->btn_word_list->click();
+    w->form().btn_word_list->click();
     QVERIFY(!w->wordlist_loader->isHidden());
-    QCOMPARE(in_window(w->wordlist_loader), in_window(w->tableWidget_word_list));
+    QCOMPARE(in_window(w->wordlist_loader), in_window(w->form().tableWidget_word_list));
     QTRY_VERIFY(w->wordlist_loader->isHidden());
 
-    w->tabWidget_Concordance->setCurrentWidget(w->tab_7); // laid out as the user sees it
-    w->btn_File_View_Show->click();
+    w->form().tabWidget_Concordance->setCurrentWidget(w->form().tab_7); // laid out as the user sees it
+    w->form().btn_File_View_Show->click();
     QVERIFY(!w->file_view_loader->isHidden());
-    QCOMPARE(in_window(w->file_view_loader), in_window(w->label_text_FileView));
-    QVERIFY(!in_window(w->file_view_loader).intersects(in_window(w->btn_File_View_Show)));
+    QCOMPARE(in_window(w->file_view_loader), in_window(w->form().label_text_FileView));
+    QVERIFY(!in_window(w->file_view_loader).intersects(in_window(w->form().btn_File_View_Show)));
     QTRY_VERIFY(w->file_view_loader->isHidden());
 
     // Kinds whose indicator only flashes while the job starts.
     QTemporaryDir dir;
     w.dialogs->files.enqueue(dir.filePath(QStringLiteral("all.csv")));
-    w->btn_export_full_concordance->click();
+    w->form().btn_export_full_concordance->click();
     QVERIFY(w->concordance_loader->isHidden());
-    w->btn_add_to_list->click();
+    w->form().btn_add_to_list->click();
     QVERIFY(w->concordance_loader->isHidden());
     w.dialogs->files.enqueue(dir.filePath(QStringLiteral("p.pmr")));
-    w->actionSave_As->trigger();
+    w->form().actionSave_As->trigger();
     QVERIFY(w->clipboard_loader->isHidden());
     // Both writes cover the whole corpus: allow for a slow (sanitizer) build.
     QTRY_COMPARE_WITH_TIMEOUT(w.dialogs->texts(QStringLiteral("information")).size(), 2, 30000);
@@ -370,11 +372,11 @@ void TestListsJobs::latest_command_wins_from_inside_the_wait() {
     Window w;
     w->show();
     load_big(w, QStringLiteral("big"), 200000);
-    w->btn_word_list->click();
+    w->form().btn_word_list->click();
     QTRY_VERIFY(w->wordlist_loader->isHidden());
-    QListWidget* words = w->listview_lateral_wordlist;
+    QListWidget* words = w->form().listview_lateral_wordlist;
     QCOMPARE(words->count(), 9);
-    auto* frequencies = w->tableWidget_word_list->model();
+    auto* frequencies = w->form().tableWidget_word_list->model();
     for (int round = 0; round < 4; ++round) {
         // Type-ahead: every key moves the current word, each starting a search, and keys come
         // faster than the searches end, so they also arrive while a command waits in the event loop.
@@ -388,8 +390,8 @@ void TestListsJobs::latest_command_wins_from_inside_the_wait() {
         QCOMPARE(words->currentRow(), last);
         const QString word = words->item(last)->text();
         const int frequency = frequencies->index(last, 1).data().toInt();
-        QCOMPARE(w->label_n_tkn_found->text(), QStringLiteral("Token(s) found: <b>%1</b>").arg(frequency));
-        auto* rows = w->table_results_concordance->model();
+        QCOMPARE(w->form().label_n_tkn_found->text(), QStringLiteral("Token(s) found: <b>%1</b>").arg(frequency));
+        auto* rows = w->form().table_results_concordance->model();
         QCOMPARE(rows->rowCount(), frequency);
         QCOMPARE(rows->index(0, pelmora::ColToken).data().toString(), word);
         QCOMPARE(rows->index(frequency - 1, pelmora::ColToken).data().toString(), word);
@@ -400,17 +402,17 @@ void TestListsJobs::failure_replacing_a_running_search_empties_the_table() {
     Window w;
     w->show();
     load_big(w, QStringLiteral("big"), 200000);
-    w->lineEdit->setText(QStringLiteral("walk"));
-    w->btn_search_conc->click();
-    w->radio_multi_wd->setChecked(true);
-    w->lineEdit->setText(QStringLiteral("(walk"));
-    w->btn_search_conc->click();
+    w->form().lineEdit->setText(QStringLiteral("walk"));
+    w->form().btn_search_conc->click();
+    w->form().radio_multi_wd->setChecked(true);
+    w->form().lineEdit->setText(QStringLiteral("(walk"));
+    w->form().btn_search_conc->click();
     QTRY_COMPARE(w.dialogs->texts(QStringLiteral("information")),
                  QStringList{QStringLiteral("The search term is not a valid pattern: missing closing parenthesis")});
     QTest::qWait(100);
     QVERIFY(w->concordance_loader->isHidden());
-    QCOMPARE(w->table_results_concordance->model()->rowCount(), 0);
-    QCOMPARE(w->label_n_tkn_found->text(), QStringLiteral("Token(s) Found: "));
+    QCOMPARE(w->form().table_results_concordance->model()->rowCount(), 0);
+    QCOMPARE(w->form().label_n_tkn_found->text(), QStringLiteral("Token(s) Found: "));
 }
 
 void TestListsJobs::running_search_is_cancelled_data() {
@@ -425,9 +427,9 @@ void TestListsJobs::running_search_is_cancelled() {
     w->show();
     load_big(w, QStringLiteral("big"), 200000);
     // A pattern that backtracks on every line: seconds of work in all.
-    w->radio_multi_wd->setChecked(true);
-    w->lineEdit->setText(QStringLiteral("(\\w|\\s)*\\d"));
-    w->btn_search_conc->click();
+    w->form().radio_multi_wd->setChecked(true);
+    w->form().lineEdit->setText(QStringLiteral("(\\w|\\s)*\\d"));
+    w->form().btn_search_conc->click();
     QTest::qWait(100);
     QVERIFY(w->conc_job->busy() && !w->concordance_loader->isHidden());
     QVERIFY(w->concordance_loader->cancel_button->isVisible());
@@ -436,44 +438,44 @@ void TestListsJobs::running_search_is_cancelled() {
     else
         w->concordance_loader->cancel_button->click();
     QVERIFY(w->concordance_loader->isHidden());
-    QCOMPARE(w->label_time_taken->text(), QStringLiteral("Search cancelled."));
-    QCOMPARE(w->table_results_concordance->model()->rowCount(), 0);
+    QCOMPARE(w->form().label_time_taken->text(), QStringLiteral("Search cancelled."));
+    QCOMPARE(w->form().table_results_concordance->model()->rowCount(), 0);
     // The job stops between lines; nothing it found is shown.
     w->conc_job->wait();
     QTest::qWait(50);
-    QCOMPARE(w->label_time_taken->text(), QStringLiteral("Search cancelled."));
-    QCOMPARE(w->table_results_concordance->model()->rowCount(), 0);
+    QCOMPARE(w->form().label_time_taken->text(), QStringLiteral("Search cancelled."));
+    QCOMPARE(w->form().table_results_concordance->model()->rowCount(), 0);
     // The next search runs as usual.
-    w->radio_single_wd->setChecked(true);
-    w->lineEdit->setText(QStringLiteral("walk"));
-    w->btn_search_conc->click();
-    QTRY_COMPARE(w->label_n_tkn_found->text(), QStringLiteral("Token(s) found: <b>400000</b>"));
+    w->form().radio_single_wd->setChecked(true);
+    w->form().lineEdit->setText(QStringLiteral("walk"));
+    w->form().btn_search_conc->click();
+    QTRY_COMPARE(w->form().label_n_tkn_found->text(), QStringLiteral("Token(s) found: <b>400000</b>"));
 }
 
 void TestListsJobs::two_kinds_run_at_once() {
     Window w;
     w->show();
     load_big(w, QStringLiteral("big"), 200000);
-    w->lineEdit->setText(QStringLiteral("walk"));
-    w->btn_search_conc->click();
-    w->btn_word_list->click();
+    w->form().lineEdit->setText(QStringLiteral("walk"));
+    w->form().btn_search_conc->click();
+    w->form().btn_word_list->click();
     QVERIFY(w->conc_job->busy() && w->word_list_job->busy());
     QTRY_VERIFY(w->concordance_loader->isHidden() && w->wordlist_loader->isHidden());
-    QCOMPARE(w->label_n_tkn_found->text(), QStringLiteral("Token(s) found: <b>400000</b>"));
-    QCOMPARE(w->label_tot_unique_n->text(), QStringLiteral("Total Number of Unique Words: 9"));
+    QCOMPARE(w->form().label_n_tkn_found->text(), QStringLiteral("Token(s) found: <b>400000</b>"));
+    QCOMPARE(w->form().label_tot_unique_n->text(), QStringLiteral("Total Number of Unique Words: 9"));
 }
 
 void TestListsJobs::failing_job_reports_and_stops_its_indicator() {
     Window w;
     w->show();
     w.paste(QStringLiteral("d"), QStringLiteral("[A] (laughs) yes"));
-    w->radio_multi_wd->setChecked(true);
-    w->lineEdit->setText(QStringLiteral("(laughs"));
-    w->btn_search_conc->click();
+    w->form().radio_multi_wd->setChecked(true);
+    w->form().lineEdit->setText(QStringLiteral("(laughs"));
+    w->form().btn_search_conc->click();
     QTRY_COMPARE(w.dialogs->texts(QStringLiteral("information")),
                  QStringList{QStringLiteral("The search term is not a valid pattern: missing closing parenthesis")});
     QVERIFY(w->concordance_loader->isHidden());
-    QCOMPARE(w->label_itm_sel_conc->text(), QStringLiteral("Text File(s) Searched: <b> All Text Files </b>"));
+    QCOMPARE(w->form().label_itm_sel_conc->text(), QStringLiteral("Text File(s) Searched: <b> All Text Files </b>"));
 }
 
 namespace {
@@ -488,9 +490,9 @@ void TestListsJobs::closing_during_a_job_waits_for_it() {
         Window w;
         w->show();
         load_big(w, QStringLiteral("big"), 200000);
-        w->lineEdit->setText(QStringLiteral("the"));
-        w->btn_search_conc->click();
-        w->btn_word_list->click();
+        w->form().lineEdit->setText(QStringLiteral("the"));
+        w->form().btn_search_conc->click();
+        w->form().btn_word_list->click();
         QVERIFY(w->word_list_job->busy());
         captured.clear();
         QtMessageHandler previous = qInstallMessageHandler(capture);

@@ -31,9 +31,9 @@ void samples(Window& w) {
     w.paste(QStringLiteral("doc"), QStringLiteral("[A] the walk\n[B] a walk it's\n\nwalk on"));
     w.paste(QStringLiteral("doc1"), QStringLiteral("[A] walk [B] walking\n[C] we walk"));
     w.paste(QStringLiteral("it's"), QStringLiteral("[C] walk"));
-    w->listview_files_conc_merged->addItems(
+    w->form().listview_files_conc_merged->addItems(
         {QStringLiteral("Merge of: 'doc' 'doc1' 'it's'"), QStringLiteral("Merge of: 'doc' 'doc1'")});
-    w->listview_speaker_code_merged->addItem(QStringLiteral("Merge of: 'A' 'C'"));
+    w->form().listview_speaker_code_merged->addItem(QStringLiteral("Merge of: 'A' 'C'"));
 }
 
 QString last_box(const Window& w) {
@@ -43,7 +43,7 @@ QString last_box(const Window& w) {
 
 QString save_as(Window& w, const QString& path) {
     w.dialogs->files.enqueue(path);
-    w->actionSave_As->trigger();
+    w->form().actionSave_As->trigger();
     return path;
 }
 
@@ -67,7 +67,7 @@ void TestProjectWindow::save_dialog_and_project_name() {
     Window w;
     samples(w);
     w.dialogs->files.enqueue(QString()); // cancelled: nothing written, nothing shown
-    w->actionSave_2->trigger();
+    w->form().actionSave_2->trigger();
     QCOMPARE(w.dialogs->shown.size(), 1);
     QCOMPARE(w.dialogs->shown[0].title, QStringLiteral("Save File"));
     QCOMPARE(w.dialogs->shown[0].text, QStringLiteral("PMR Files (*.pmr);;"));
@@ -77,13 +77,13 @@ void TestProjectWindow::save_dialog_and_project_name() {
     QTRY_COMPARE(w.dialogs->texts(QStringLiteral("information")), QStringList{kOk});
     QVERIFY(!w->pmr_file_name); // only Open sets the project name
     w.dialogs->files.enqueue(first);
-    w->actionSave_2->trigger(); // still asks
+    w->form().actionSave_2->trigger(); // still asks
     QCOMPARE(w.dialogs->shown.last().kind, QStringLiteral("save_file"));
     QTRY_COMPARE(w.dialogs->texts(QStringLiteral("information")).size(), 2); // saved before opening it
 
     // After Open, Save writes the opened file without asking, even after a Save As elsewhere.
     w.dialogs->files.enqueue(first);
-    w->actionOpen->trigger();
+    w->form().actionOpen->trigger();
     w.wait_for_load();
     QCOMPARE(*w->pmr_file_name, first);
     save_as(w, dir.filePath(QStringLiteral("second.pmr")));
@@ -91,7 +91,7 @@ void TestProjectWindow::save_dialog_and_project_name() {
     const int dialogs_before = w.dialogs->shown.size();
     const QDateTime before = QFileInfo(first).lastModified();
     QTest::qWait(20);
-    w->actionSave->trigger();
+    w->form().actionSave->trigger();
     QTRY_COMPARE(w.dialogs->texts(QStringLiteral("information")).size(), 4);
     QVERIFY(QFileInfo(first).lastModified() > before);
     QCOMPARE(w.dialogs->shown.size() - dialogs_before >= 0, true);
@@ -100,31 +100,31 @@ void TestProjectWindow::save_dialog_and_project_name() {
 
     // New forgets the opened project: a Save afterwards asks where, instead of overwriting it.
     w.dialogs->files.enqueue(first);
-    w->actionOpen->trigger();
+    w->form().actionOpen->trigger();
     w.wait_for_load();
     QCOMPARE(*w->pmr_file_name, first);
-    QTRY_VERIFY(w->listview_files_conc->count() == 3);
+    QTRY_VERIFY(w->form().listview_files_conc->count() == 3);
     const qint64 size_before = QFileInfo(first).size();
     w.dialogs->answers.enqueue(true);
-    w->actionNew_2->trigger();
+    w->form().actionNew_2->trigger();
     QVERIFY(!w->pmr_file_name);
     w.paste(QStringLiteral("new"), QStringLiteral("[A] new"));
     w.dialogs->files.enqueue(QString());
-    w->actionSave_2->trigger();
+    w->form().actionSave_2->trigger();
     QCOMPARE(w.dialogs->shown.last().kind, QStringLiteral("save_file"));
     QCOMPARE(QFileInfo(first).size(), size_before);
     w.dialogs->answers.enqueue(true);
-    w->actionNew_2->trigger();
+    w->form().actionNew_2->trigger();
     samples(w);
 
     // A cancelled Open empties the project name, so the next Save asks again.
     w.dialogs->files.enqueue(QString());
-    w->actionOpen->trigger();
+    w->form().actionOpen->trigger();
     w.wait_for_load();
     QCOMPARE(*w->pmr_file_name, QString());
-    QCOMPARE(w->listview_files_conc->count(), 3);
+    QCOMPARE(w->form().listview_files_conc->count(), 3);
     w.dialogs->files.enqueue(QString());
-    w->actionSave->trigger();
+    w->form().actionSave->trigger();
     QCOMPARE(w.dialogs->shown.last().kind, QStringLiteral("save_file"));
     QVERIFY(w.dialogs->unexpected.isEmpty());
 }
@@ -156,66 +156,70 @@ void TestProjectWindow::round_trip() {
     QTemporaryDir dir;
     Window w;
     samples(w);
-    w->lineEdit->setText(QStringLiteral("walk"));
-    w->radio_starts_with->setChecked(true);
+    w->form().lineEdit->setText(QStringLiteral("walk"));
+    w->form().radio_starts_with->setChecked(true);
     const QString kind = concordance.section(':', 0, 0), arg = concordance.section(':', 1);
 
     // The word list first, so that a concordance from it can run over its active selection.
     const QString wl_kind = wordlist.section(':', 0, 0), wl_arg = wordlist.section(':', 1);
     if (wl_kind != QLatin1String("none")) {
         if (wl_kind == QLatin1String("all")) {
-            w->radio_search_all->setChecked(true);
+            w->form().radio_search_all->setChecked(true);
         } else if (wl_kind == QLatin1String("document") || wl_kind == QLatin1String("speaker")) {
-            w->radio_search_selection->setChecked(true);
+            w->form().radio_search_selection->setChecked(true);
             const bool doc = wl_kind == QLatin1String("document");
-            w->tabWidget->setCurrentIndex(doc ? 0 : 1);
-            QListWidget* l = doc ? w->listview_files_conc : w->listview_speaker_code;
+            w->form().tabWidget->setCurrentIndex(doc ? 0 : 1);
+            QListWidget* l = doc ? w->form().listview_files_conc : w->form().listview_speaker_code;
             l->setCurrentItem(l->findItems(wl_arg, Qt::MatchExactly).first());
         } else {
-            w->radio_search_merged->setChecked(true);
+            w->form().radio_search_merged->setChecked(true);
             const bool doc = wl_kind == QLatin1String("merge_docs");
-            w->tabWidget->setCurrentIndex(doc ? 0 : 1);
-            (doc ? w->listview_files_conc_merged : w->listview_speaker_code_merged)->setCurrentRow(wl_arg.toInt());
+            w->form().tabWidget->setCurrentIndex(doc ? 0 : 1);
+            (doc ? w->form().listview_files_conc_merged : w->form().listview_speaker_code_merged)
+                ->setCurrentRow(wl_arg.toInt());
         }
-        w->radio_sort_frequency->setChecked(true);
-        w->btn_word_list->click();
-        QTRY_VERIFY(w->tableWidget_word_list->model());
+        w->form().radio_sort_frequency->setChecked(true);
+        w->form().btn_word_list->click();
+        QTRY_VERIFY(w->form().tableWidget_word_list->model());
         if (wl_kind == QLatin1String("cleared"))
-            w->btn_clear_results_WL->click();
+            w->form().btn_clear_results_WL->click();
     }
 
     if (kind == QLatin1String("all")) {
-        w->btn_search_conc->click();
+        w->form().btn_search_conc->click();
     } else if (kind == QLatin1String("selected")) {
-        w->tabWidget->setCurrentIndex(0);
-        w->listview_files_conc->setCurrentItem(w->listview_files_conc->findItems(arg, Qt::MatchExactly).first());
-        w->btn_search_conc_selected->click();
+        w->form().tabWidget->setCurrentIndex(0);
+        w->form().listview_files_conc->setCurrentItem(
+            w->form().listview_files_conc->findItems(arg, Qt::MatchExactly).first());
+        w->form().btn_search_conc_selected->click();
     } else if (kind == QLatin1String("speaker")) {
-        w->listview_speaker_code->setCurrentItem(w->listview_speaker_code->findItems(arg, Qt::MatchExactly).first());
-        w->btn_search_spk->click();
+        w->form().listview_speaker_code->setCurrentItem(
+            w->form().listview_speaker_code->findItems(arg, Qt::MatchExactly).first());
+        w->form().btn_search_spk->click();
     } else if (kind == QLatin1String("merge_docs") || kind == QLatin1String("merge_speakers")) {
         const bool doc = kind == QLatin1String("merge_docs");
-        w->tabWidget->setCurrentIndex(doc ? 0 : 1);
-        (doc ? w->listview_files_conc_merged : w->listview_speaker_code_merged)->setCurrentRow(arg.toInt());
-        w->btn_search_merge->click();
+        w->form().tabWidget->setCurrentIndex(doc ? 0 : 1);
+        (doc ? w->form().listview_files_conc_merged : w->form().listview_speaker_code_merged)
+            ->setCurrentRow(arg.toInt());
+        w->form().btn_search_merge->click();
     } else if (kind == QLatin1String("word")) {
-        w->radio_search_all->setChecked(true);
-        w->btn_word_list->click();
-        QTRY_VERIFY(w->listview_lateral_wordlist->count() > 0);
-        w->listview_lateral_wordlist->setCurrentItem(
-            w->listview_lateral_wordlist->findItems(arg, Qt::MatchExactly).first());
+        w->form().radio_search_all->setChecked(true);
+        w->form().btn_word_list->click();
+        QTRY_VERIFY(w->form().listview_lateral_wordlist->count() > 0);
+        w->form().listview_lateral_wordlist->setCurrentItem(
+            w->form().listview_lateral_wordlist->findItems(arg, Qt::MatchExactly).first());
     }
     if (kind != QLatin1String("none"))
-        QTRY_VERIFY(w->label_n_tkn_found->text().startsWith(QStringLiteral("Token(s) found: <b>")));
+        QTRY_VERIFY(w->form().label_n_tkn_found->text().startsWith(QStringLiteral("Token(s) found: <b>")));
 
     // A file view and two clipboard rows.
-    w->listview_files_conc->setCurrentRow(1);
-    w->btn_File_View_Show->click();
-    QTRY_VERIFY(w->label_number_of_lines->text() == QStringLiteral("Number of Lines: 2"));
-    if (auto* results = w->table_results_concordance->model(); results && results->rowCount() > 0) {
+    w->form().listview_files_conc->setCurrentRow(1);
+    w->form().btn_File_View_Show->click();
+    QTRY_VERIFY(w->form().label_number_of_lines->text() == QStringLiteral("Number of Lines: 2"));
+    if (auto* results = w->form().table_results_concordance->model(); results && results->rowCount() > 0) {
         results->setData(results->index(0, 6), Qt::Checked, Qt::CheckStateRole);
-        w->btn_add_to_list->click();
-        w->btn_add_to_list->click();
+        w->form().btn_add_to_list->click();
+        w->form().btn_add_to_list->click();
         QTRY_COMPARE(w->table_results_to_export_model->rowCount(), 2);
     }
 
@@ -224,27 +228,28 @@ void TestProjectWindow::round_trip() {
     QVERIFY(w.dialogs->unexpected.isEmpty());
 
     Window back;
-    back->tabWidget->setCurrentIndex(w->tabWidget->currentIndex() == 2 ? 2 : 0);
+    back->form().tabWidget->setCurrentIndex(w->form().tabWidget->currentIndex() == 2 ? 2 : 0);
     back.dialogs->files.enqueue(path);
-    back->actionOpen->trigger();
+    back->form().actionOpen->trigger();
     back.wait_for_load();
     QCOMPARE(*back->pmr_file_name, path);
     QTRY_VERIFY(back->clipboard_loader->isHidden());
     QTRY_VERIFY(back->concordance_loader->isHidden() && back->wordlist_loader->isHidden() &&
                 back->file_view_loader->isHidden());
     if (kind != QLatin1String("none") && kind != QLatin1String("word"))
-        QTRY_COMPARE(back->label_n_tkn_found->text(), w->label_n_tkn_found->text());
+        QTRY_COMPARE(back->form().label_n_tkn_found->text(), w->form().label_n_tkn_found->text());
     // A word list on screen comes back; otherwise the page keeps the texts of the reset.
-    const bool had_word_list = w->label_file_name->text().startsWith(QStringLiteral("Text File(s) Searched: <b>"));
-    QTRY_COMPARE(back->label_file_name->text(),
-                 had_word_list ? w->label_file_name->text() : QStringLiteral("Text File(s) searched:"));
-    QTRY_COMPARE(back->label_number_of_lines->text(), QStringLiteral("Number of Lines: 2"));
+    const bool had_word_list =
+        w->form().label_file_name->text().startsWith(QStringLiteral("Text File(s) Searched: <b>"));
+    QTRY_COMPARE(back->form().label_file_name->text(),
+                 had_word_list ? w->form().label_file_name->text() : QStringLiteral("Text File(s) searched:"));
+    QTRY_COMPARE(back->form().label_number_of_lines->text(), QStringLiteral("Number of Lines: 2"));
 
     for (const char* name :
          {"listview_files_conc", "listview_speaker_code", "listview_files_conc_merged", "listview_speaker_code_merged"})
         QCOMPARE(entries(back->findChild<QListWidget*>(name)), entries(w->findChild<QListWidget*>(name)));
     QCOMPARE(back->combined_files_lines()->row_count(), w->combined_files_lines()->row_count());
-    QCOMPARE(back->lineEdit->text(), QStringLiteral("walk"));
+    QCOMPARE(back->form().lineEdit->text(), QStringLiteral("walk"));
     for (const char* name : {"radio_single_wd", "radio_multi_wd", "radio_equals", "radio_starts_with",
                              "radio_ends_with", "radio_anywhere", "radio_search_all", "radio_search_selection",
                              "radio_search_merged", "radio_sort_alpha", "radio_sort_frequency"})
@@ -253,20 +258,21 @@ void TestProjectWindow::round_trip() {
     // The concordance comes back over the same scope (the word's own search comes back as a
     // search for the field's text over the same selection).
     if (kind == QLatin1String("none")) {
-        QCOMPARE(back->label_itm_sel_conc->text(), QStringLiteral("Text File(s) Searched: "));
+        QCOMPARE(back->form().label_itm_sel_conc->text(), QStringLiteral("Text File(s) Searched: "));
     } else {
-        QCOMPARE(back->label_itm_sel_conc->text(), w->label_itm_sel_conc->text());
+        QCOMPARE(back->form().label_itm_sel_conc->text(), w->form().label_itm_sel_conc->text());
         if (kind != QLatin1String("word"))
-            QCOMPARE(table_texts(back->table_results_concordance->model()),
-                     table_texts(w->table_results_concordance->model()));
+            QCOMPARE(table_texts(back->form().table_results_concordance->model()),
+                     table_texts(w->form().table_results_concordance->model()));
     }
     if (had_word_list)
-        QCOMPARE(table_texts(back->tableWidget_word_list->model()), table_texts(w->tableWidget_word_list->model()));
-    QCOMPARE(back->label_FileName->text(), w->label_FileName->text());
-    QCOMPARE(back->label_text_FileView->toPlainText(), w->label_text_FileView->toPlainText());
+        QCOMPARE(table_texts(back->form().tableWidget_word_list->model()),
+                 table_texts(w->form().tableWidget_word_list->model()));
+    QCOMPARE(back->form().label_FileName->text(), w->form().label_FileName->text());
+    QCOMPARE(back->form().label_text_FileView->toPlainText(), w->form().label_text_FileView->toPlainText());
 
     // The clipboard comes back with its captions; restored rows align like result rows.
-    QTRY_COMPARE(back->table_results_to_export->model(), back->table_results_to_export_model);
+    QTRY_COMPARE(back->form().table_results_to_export->model(), back->table_results_to_export_model);
     QCOMPARE(table_texts(back->table_results_to_export_model), table_texts(w->table_results_to_export_model));
     QCOMPARE(back->table_results_to_export_model->columnCount(), 6);
     if (back->table_results_to_export_model->rowCount() > 0)
@@ -290,22 +296,22 @@ void TestProjectWindow::bad_files_leave_everything_as_it_was() {
                                               : write_file(dir, QStringLiteral("bad.pmr"), bytes);
     Window w;
     samples(w);
-    w->lineEdit->setText(QStringLiteral("walk"));
-    w->btn_search_conc->click();
-    QTRY_VERIFY(w->label_n_tkn_found->text().startsWith(QStringLiteral("Token(s) found: <b>")));
+    w->form().lineEdit->setText(QStringLiteral("walk"));
+    w->form().btn_search_conc->click();
+    QTRY_VERIFY(w->form().label_n_tkn_found->text().startsWith(QStringLiteral("Token(s) found: <b>")));
     w->pmr_file_name = QStringLiteral("/earlier.pmr");
-    const int rows = w->table_results_concordance->model()->rowCount();
+    const int rows = w->form().table_results_concordance->model()->rowCount();
     w.dialogs->files.enqueue(path);
-    w->actionOpen->trigger();
+    w->form().actionOpen->trigger();
     w.wait_for_load();
     const QStringList boxes = w.dialogs->texts(QStringLiteral("information"));
     QCOMPARE(boxes.size(), 1);
     QVERIFY2(boxes[0].contains(path), qPrintable(boxes[0]));
     QCOMPARE(*w->pmr_file_name, QStringLiteral("/earlier.pmr"));
-    QCOMPARE(w->listview_files_conc->count(), 3);
-    QCOMPARE(w->listview_files_conc_merged->count(), 2);
-    QCOMPARE(w->lineEdit->text(), QStringLiteral("walk"));
-    QCOMPARE(w->table_results_concordance->model()->rowCount(), rows);
+    QCOMPARE(w->form().listview_files_conc->count(), 3);
+    QCOMPARE(w->form().listview_files_conc_merged->count(), 2);
+    QCOMPARE(w->form().lineEdit->text(), QStringLiteral("walk"));
+    QCOMPARE(w->form().table_results_concordance->model()->rowCount(), rows);
 }
 
 void TestProjectWindow::opening_at_start_is_opening_data() {
@@ -323,9 +329,9 @@ void TestProjectWindow::opening_at_start_is_opening() {
     if (bytes == "<saved>") {
         Window w;
         samples(w);
-        w->lineEdit->setText(QStringLiteral("walk"));
-        w->btn_search_conc->click();
-        QTRY_VERIFY(w->label_n_tkn_found->text().startsWith(QStringLiteral("Token(s) found: <b>")));
+        w->form().lineEdit->setText(QStringLiteral("walk"));
+        w->form().btn_search_conc->click();
+        QTRY_VERIFY(w->form().label_n_tkn_found->text().startsWith(QStringLiteral("Token(s) found: <b>")));
         path = save_as(w, dir.filePath(QStringLiteral("p.pmr")));
         QTRY_COMPARE(last_box(w), kOk);
     } else if (bytes == "<missing>") {
@@ -336,7 +342,7 @@ void TestProjectWindow::opening_at_start_is_opening() {
 
     Window by_open;
     by_open.dialogs->files.enqueue(path);
-    by_open->actionOpen->trigger();
+    by_open->form().actionOpen->trigger();
     by_open.wait_for_load();
     Window at_start;
     at_start->open_project(path);
@@ -352,14 +358,14 @@ void TestProjectWindow::opening_at_start_is_opening() {
     for (const char* name :
          {"listview_files_conc", "listview_speaker_code", "listview_files_conc_merged", "listview_speaker_code_merged"})
         QCOMPARE(entries(at_start->findChild<QListWidget*>(name)), entries(by_open->findChild<QListWidget*>(name)));
-    QCOMPARE(at_start->lineEdit->text(), by_open->lineEdit->text());
-    QTRY_COMPARE(at_start->label_n_tkn_found->text(), by_open->label_n_tkn_found->text());
-    QCOMPARE(table_texts(at_start->table_results_concordance->model()),
-             table_texts(by_open->table_results_concordance->model()));
+    QCOMPARE(at_start->form().lineEdit->text(), by_open->form().lineEdit->text());
+    QTRY_COMPARE(at_start->form().label_n_tkn_found->text(), by_open->form().label_n_tkn_found->text());
+    QCOMPARE(table_texts(at_start->form().table_results_concordance->model()),
+             table_texts(by_open->form().table_results_concordance->model()));
 
     if (bytes == "<saved>") {
         QCOMPARE(*at_start->pmr_file_name, path);
-        QCOMPARE(at_start->listview_files_conc->count(), 3);
+        QCOMPARE(at_start->form().listview_files_conc->count(), 3);
         QVERIFY(at_start.dialogs->texts(QStringLiteral("information")).isEmpty());
     } else {
         // Refused with Open's message, naming the file; the window stays as it started.
@@ -368,8 +374,8 @@ void TestProjectWindow::opening_at_start_is_opening() {
         QVERIFY2(boxes[0].startsWith(QStringLiteral("The project %1 could not be opened: ").arg(path)),
                  qPrintable(boxes[0]));
         QVERIFY(!at_start->pmr_file_name);
-        QCOMPARE(at_start->listview_files_conc->count(), 0);
-        QCOMPARE(at_start->lineEdit->text(), QString());
+        QCOMPARE(at_start->form().listview_files_conc->count(), 0);
+        QCOMPARE(at_start->form().lineEdit->text(), QString());
     }
     QVERIFY(at_start.dialogs->unexpected.isEmpty());
 }
@@ -403,11 +409,11 @@ void TestProjectWindow::project_without_documents() {
     QTRY_COMPARE(w.dialogs->texts(QStringLiteral("information")).size(), 1);
     Window back;
     back.dialogs->files.enqueue(path);
-    back->actionOpen->trigger();
+    back->form().actionOpen->trigger();
     back.wait_for_load();
     QCOMPARE(back.dialogs->texts(QStringLiteral("information")),
              QStringList{QStringLiteral("You have not uploaded any file yet, please upload files to search in.")});
-    QTRY_COMPARE(back->table_results_to_export->model(), back->table_results_to_export_model);
+    QTRY_COMPARE(back->form().table_results_to_export->model(), back->table_results_to_export_model);
     QCOMPARE(back->table_results_to_export_model->rowCount(), 0);
     QCOMPARE(back->table_results_to_export_model->columnCount(), 6);
 }
@@ -442,11 +448,11 @@ void TestProjectWindow::typed_names_get_their_suffix() {
     samples(w);
     w.dialogs->files.enqueue(dir.filePath(typed));
     if (command == QLatin1String("save")) {
-        w->actionSave_As->trigger();
+        w->form().actionSave_As->trigger();
     } else {
-        w->btn_word_list->click();
-        QTRY_VERIFY(w->tableWidget_word_list->model());
-        w->btn_download_WL->click();
+        w->form().btn_word_list->click();
+        QTRY_VERIFY(w->form().tableWidget_word_list->model());
+        w->form().btn_download_WL->click();
     }
     QTRY_COMPARE(last_box(w), kOk);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{written});

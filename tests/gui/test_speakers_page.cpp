@@ -39,7 +39,7 @@ struct SpeakersWindow {
         w.paste(QStringLiteral("one"), kOne);
         w.paste(QStringLiteral("two"), kTwo);
         w->show();
-        w->tabWidget_Concordance->setCurrentWidget(w->analyses_tab);
+        w->form().tabWidget_Concordance->setCurrentWidget(w->analyses_tab);
         page = w->analyses_tab->findChild<SpeakersPage*>();
     }
     template <typename T> T* child(const char* name) const { return page->findChild<T*>(QLatin1String(name)); }
@@ -153,11 +153,11 @@ void TestSpeakersPage::profile_check_and_a_suggestion_into_the_map() {
     const QRect cell = documents->visualRect(documents->model()->index(1, 0));
     QTest::mouseClick(documents->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(documents->viewport(), Qt::LeftButton, {}, cell.center());
-    QCOMPARE(s.w->tabWidget_Concordance->currentWidget(), s.w->tab_7);
-    QTRY_VERIFY(s.w->label_FileName->text().contains(QStringLiteral("two")));
+    QCOMPARE(s.w->form().tabWidget_Concordance->currentWidget(), s.w->form().tab_7);
+    QTRY_VERIFY(s.w->form().label_FileName->text().contains(QStringLiteral("two")));
 
     // The variant's suggestion goes into the map; the profile is computed again under it.
-    s.w->tabWidget_Concordance->setCurrentWidget(s.w->analyses_tab);
+    s.w->form().tabWidget_Concordance->setCurrentWidget(s.w->analyses_tab);
     codes->selectRow(row_of(codes, QStringLiteral("Rosa")));
     codes->sortByColumn(0, Qt::DescendingOrder); // the choice follows its row through a sort
     QCOMPARE(codes->selectionModel()->selectedRows().value(0).data().toString(), QStringLiteral("Rosa"));
@@ -232,8 +232,8 @@ void TestSpeakersPage::term_by_speaker() {
     const QRect cell = table->visualRect(table->model()->index(0, 0));
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
-    QCOMPARE(s.w->tabWidget_Concordance->currentWidget(), s.w->tab_5);
-    QCOMPARE(s.w->lineEdit->text(), term);
+    QCOMPARE(s.w->form().tabWidget_Concordance->currentWidget(), s.w->form().tab_5);
+    QCOMPARE(s.w->form().lineEdit->text(), term);
 }
 
 void TestSpeakersPage::speaker_map_import_and_apply() {
@@ -284,7 +284,7 @@ void TestSpeakersPage::unseen_pages_build_no_token_layer() {
     QTest::qWait(300);
     Workspace* host = w->workspace;
     QVERIFY(!host->layer_cache()->peek(host->corpus(), host->speaker_map()));
-    w->tabWidget_Concordance->setCurrentWidget(w->analyses_tab);
+    w->form().tabWidget_Concordance->setCurrentWidget(w->analyses_tab);
     QTRY_VERIFY(host->layer_cache()->peek(host->corpus(), host->speaker_map()));
 }
 

@@ -54,8 +54,8 @@ void TestWindow::starts_with_its_frame() {
     QCOMPARE(w->font().pointSize(), 13);
     QCOMPARE(QApplication::font().family(), QStringLiteral("Arial"));
     QCOMPARE(QApplication::font().pointSize(), 8);
-    QCOMPARE(w->tabWidget->font().pointSize(), 7);
-    QCOMPARE(w->tabWidget_Concordance->font().pointSize(), 9);
+    QCOMPARE(w->form().tabWidget->font().pointSize(), 7);
+    QCOMPARE(w->form().tabWidget_Concordance->font().pointSize(), 9);
     QVERIFY(!w->windowIcon().isNull());
 
     const QStringList left{QStringLiteral("Text File(s)"), QStringLiteral("Speaker Code"), QStringLiteral("Word List")};
@@ -63,21 +63,21 @@ void TestWindow::starts_with_its_frame() {
                             QStringLiteral("File View"), QStringLiteral("Pelmora Clipboard"),
                             QStringLiteral("Import Text")};
     for (int i = 0; i < left.size(); ++i)
-        QCOMPARE(w->tabWidget->tabText(i), left[i]);
+        QCOMPARE(w->form().tabWidget->tabText(i), left[i]);
     for (int i = 0; i < right.size(); ++i)
-        QCOMPARE(w->tabWidget_Concordance->tabText(i), right[i]);
-    QCOMPARE(w->tabWidget->currentIndex(), 0);
-    QCOMPARE(w->tabWidget_Concordance->currentIndex(), 0);
-    QCOMPARE(w->tabWidget->minimumWidth(), 200);
-    QCOMPARE(w->tabWidget->maximumWidth(), 250);
+        QCOMPARE(w->form().tabWidget_Concordance->tabText(i), right[i]);
+    QCOMPARE(w->form().tabWidget->currentIndex(), 0);
+    QCOMPARE(w->form().tabWidget_Concordance->currentIndex(), 0);
+    QCOMPARE(w->form().tabWidget->minimumWidth(), 200);
+    QCOMPARE(w->form().tabWidget->maximumWidth(), 250);
 
     // The Import Text page is complete.
-    QCOMPARE(w->label_FileName_3->text(), QStringLiteral("File Name:"));
-    QCOMPARE(w->label_FileName_3->width(), 130);
-    QCOMPARE(w->lineEdit_FileName->placeholderText(), QStringLiteral("Type here..."));
-    QCOMPARE(w->label_FileName_2->text(), QStringLiteral("Paste your text here:"));
-    QCOMPARE(w->btn_import_text->size(), QSize(68, 68));
-    QVERIFY(w->btn_import_text->text().isEmpty());
+    QCOMPARE(w->form().label_FileName_3->text(), QStringLiteral("File Name:"));
+    QCOMPARE(w->form().label_FileName_3->width(), 130);
+    QCOMPARE(w->form().lineEdit_FileName->placeholderText(), QStringLiteral("Type here..."));
+    QCOMPARE(w->form().label_FileName_2->text(), QStringLiteral("Paste your text here:"));
+    QCOMPARE(w->form().btn_import_text->size(), QSize(68, 68));
+    QVERIFY(w->form().btn_import_text->text().isEmpty());
 
     QCOMPARE(w->combined_files_lines()->row_count(), 0);
     QVERIFY(!w->pmr_file_name && !w->conc_selected_files && !w->conc_selected_speakers);
@@ -168,29 +168,30 @@ void TestWindow::menus_and_tool_bar_hold_their_entries() {
             out.append(a->isSeparator() ? QStringLiteral("|") : a->objectName());
         return out;
     };
-    QCOMPARE(w->menubar->actions().size(), 3);
-    QCOMPARE(w->menuFile->title(), QStringLiteral("File"));
-    QCOMPARE(w->menuWindow->title(), QStringLiteral("Window"));
-    QCOMPARE(w->menuAbout->title(), QStringLiteral("About"));
-    QCOMPARE(w->menubar->actions().at(0)->menu(), w->menuFile);
-    QCOMPARE(w->menubar->actions().at(1)->menu(), w->menuWindow);
-    QCOMPARE(w->menubar->actions().at(2)->menu(), w->menuAbout);
+    QCOMPARE(w->form().menubar->actions().size(), 3);
+    QCOMPARE(w->form().menuFile->title(), QStringLiteral("File"));
+    QCOMPARE(w->form().menuWindow->title(), QStringLiteral("Window"));
+    QCOMPARE(w->form().menuAbout->title(), QStringLiteral("About"));
+    QCOMPARE(w->form().menubar->actions().at(0)->menu(), w->form().menuFile);
+    QCOMPARE(w->form().menubar->actions().at(1)->menu(), w->form().menuWindow);
+    QCOMPARE(w->form().menubar->actions().at(2)->menu(), w->form().menuAbout);
     QCOMPARE(
-        names(w->menuFile->actions()),
+        names(w->form().menuFile->actions()),
         QString("actionNew_2 actionOpen actionAdd_Text_File actionSave_2 actionSave_As | actionQuit_2").split(' '));
-    QCOMPARE(names(w->menuWindow->actions()), QString("actionMinimize actionMaximize | actionHide_Pelmora").split(' '));
-    QCOMPARE(names(w->menuAbout->actions()), QStringList{QStringLiteral("actionAbout_Pelmora")});
-    QCOMPARE(names(w->toolBar->actions()),
+    QCOMPARE(names(w->form().menuWindow->actions()),
+             QString("actionMinimize actionMaximize | actionHide_Pelmora").split(' '));
+    QCOMPARE(names(w->form().menuAbout->actions()), QStringList{QStringLiteral("actionAbout_Pelmora")});
+    QCOMPARE(names(w->form().toolBar->actions()),
              QString("actionNew actionOpen_File | actionAdd_File actionSave actionSaveAs actionMerge | actionDelete "
                      "actionDelete_Merge actionDelete_All | actionQuit")
                  .split(' '));
-    QCOMPARE(w->toolBar->windowTitle(), QStringLiteral("toolBar"));
-    QVERIFY(!w->toolBar->isMovable());
-    QVERIFY(w->toolBar->isFloatable());
-    QCOMPARE(w->toolBar->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
-    QCOMPARE(w->toolBar->maximumHeight(), 30);
-    QCOMPARE(w->toolBar->font().pointSize(), 13);
-    QVERIFY(w->actionPelmora_User_Guide->associatedWidgets().isEmpty());
+    QCOMPARE(w->form().toolBar->windowTitle(), QStringLiteral("toolBar"));
+    QVERIFY(!w->form().toolBar->isMovable());
+    QVERIFY(w->form().toolBar->isFloatable());
+    QCOMPARE(w->form().toolBar->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    QCOMPARE(w->form().toolBar->maximumHeight(), 30);
+    QCOMPARE(w->form().toolBar->font().pointSize(), 13);
+    QVERIFY(w->form().actionPelmora_User_Guide->associatedWidgets().isEmpty());
 }
 
 void TestWindow::close_asks_and_no_keeps_everything_data() {
@@ -215,7 +216,7 @@ void TestWindow::close_asks_and_no_keeps_everything() {
     QCOMPARE(w.dialogs->shown.last().title, QStringLiteral("Confirm Exit"));
     QCOMPARE(w.dialogs->shown.last().text, QStringLiteral("Are you sure you want to exit?"));
     QCOMPARE(w.dialogs->shown.last().default_button, QMessageBox::Yes);
-    QCOMPARE(entries(w->listview_files_conc), QStringList{QStringLiteral("doc")});
+    QCOMPARE(entries(w->form().listview_files_conc), QStringList{QStringLiteral("doc")});
     QCOMPARE(w->combined_files_lines()->row_count(), 1);
 
     w.dialogs->answers.enqueue(true);
@@ -265,32 +266,32 @@ void TestWindow::backspace_deletes_what_the_focused_list_holds() {
     QVERIFY(QTest::qWaitForWindowActive(w.main.get()));
     w.paste(QStringLiteral("a"), QStringLiteral("x"));
     w.paste(QStringLiteral("b"), QStringLiteral("y"));
-    w->listview_files_conc->selectAll();
-    w->actionMerge->trigger();
-    QCOMPARE(w->listview_files_conc_merged->count(), 1);
+    w->form().listview_files_conc->selectAll();
+    w->form().actionMerge->trigger();
+    QCOMPARE(w->form().listview_files_conc_merged->count(), 1);
 
     // In a text field Backspace edits the text and deletes nothing.
-    w->tabWidget_Concordance->setCurrentIndex(0);
-    w->lineEdit->setText(QStringLiteral("walk"));
-    w->lineEdit->setFocus();
-    QTest::keyClick(w->lineEdit, Qt::Key_Backspace);
-    QCOMPARE(w->lineEdit->text(), QStringLiteral("wal"));
-    QCOMPARE(w->listview_files_conc->count(), 2);
-    QCOMPARE(w->listview_files_conc_merged->count(), 1);
+    w->form().tabWidget_Concordance->setCurrentIndex(0);
+    w->form().lineEdit->setText(QStringLiteral("walk"));
+    w->form().lineEdit->setFocus();
+    QTest::keyClick(w->form().lineEdit, Qt::Key_Backspace);
+    QCOMPARE(w->form().lineEdit->text(), QStringLiteral("wal"));
+    QCOMPARE(w->form().listview_files_conc->count(), 2);
+    QCOMPARE(w->form().listview_files_conc_merged->count(), 1);
 
     // In the merge list it deletes the selected merge, nothing else.
-    w->listview_files_conc_merged->setFocus();
-    w->listview_files_conc_merged->item(0)->setSelected(true);
-    QTest::keyClick(w->listview_files_conc_merged, Qt::Key_Backspace);
-    QCOMPARE(w->listview_files_conc_merged->count(), 0);
-    QCOMPARE(w->listview_files_conc->count(), 2);
+    w->form().listview_files_conc_merged->setFocus();
+    w->form().listview_files_conc_merged->item(0)->setSelected(true);
+    QTest::keyClick(w->form().listview_files_conc_merged, Qt::Key_Backspace);
+    QCOMPARE(w->form().listview_files_conc_merged->count(), 0);
+    QCOMPARE(w->form().listview_files_conc->count(), 2);
 
     // In the document list it deletes the selected document.
-    w->listview_files_conc->setFocus();
-    w->listview_files_conc->clearSelection();
-    w->listview_files_conc->item(0)->setSelected(true);
-    QTest::keyClick(w->listview_files_conc, Qt::Key_Backspace);
-    QCOMPARE(entries(w->listview_files_conc), QStringList{QStringLiteral("b")});
+    w->form().listview_files_conc->setFocus();
+    w->form().listview_files_conc->clearSelection();
+    w->form().listview_files_conc->item(0)->setSelected(true);
+    QTest::keyClick(w->form().listview_files_conc, Qt::Key_Backspace);
+    QCOMPARE(entries(w->form().listview_files_conc), QStringList{QStringLiteral("b")});
     QVERIFY(w.dialogs->shown.isEmpty());
 }
 
@@ -304,8 +305,8 @@ void TestWindow::adds_files_and_lists_documents_and_speakers() {
     QCOMPARE(w.dialogs->shown[0].title, QStringLiteral("Select Files"));
     QCOMPARE(w.dialogs->shown[0].text, QStringLiteral("Text Files (*.txt);;"));
     QVERIFY(!w.dialogs->shown[0].has_parent);
-    QCOMPARE(entries(w->listview_files_conc), QStringList({QStringLiteral("alpha"), QStringLiteral("beta")}));
-    QStringList codes = entries(w->listview_speaker_code);
+    QCOMPARE(entries(w->form().listview_files_conc), QStringList({QStringLiteral("alpha"), QStringLiteral("beta")}));
+    QStringList codes = entries(w->form().listview_speaker_code);
     codes.sort();
     QCOMPARE(codes, QStringList({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
     QCOMPARE(w->combined_files_lines()->row_count(), 5);
@@ -313,7 +314,7 @@ void TestWindow::adds_files_and_lists_documents_and_speakers() {
 
     // A cancelled dialog changes nothing.
     w.add_files({});
-    QCOMPARE(w->listview_files_conc->count(), 2);
+    QCOMPARE(w->form().listview_files_conc->count(), 2);
 }
 
 void TestWindow::duplicate_stops_the_batch_and_keeps_earlier_files() {
@@ -323,8 +324,8 @@ void TestWindow::duplicate_stops_the_batch_and_keeps_earlier_files() {
     const QString c = write_file(dir, QStringLiteral("c.txt"), "[C] third\n");
     Window w;
     w.add_files({a, ab, c});
-    QCOMPARE(entries(w->listview_files_conc), QStringList{QStringLiteral("a")});
-    QCOMPARE(entries(w->listview_speaker_code), QStringList{QStringLiteral("A")});
+    QCOMPARE(entries(w->form().listview_files_conc), QStringList{QStringLiteral("a")});
+    QCOMPARE(entries(w->form().listview_speaker_code), QStringList{QStringLiteral("A")});
     QCOMPARE(
         w.dialogs->texts(QStringLiteral("information")),
         QStringList{QStringLiteral("The file a alrady exists in corpus. Please rename it or upload another file")});
@@ -338,7 +339,7 @@ void TestWindow::unreadable_file_is_reported_and_stops_the_batch() {
     const QString c = write_file(dir, QStringLiteral("c.txt"), "[C] third\n");
     Window w;
     w.add_files({a, missing, c});
-    QCOMPARE(entries(w->listview_files_conc), QStringList{QStringLiteral("a")});
+    QCOMPARE(entries(w->form().listview_files_conc), QStringList{QStringLiteral("a")});
     const QStringList boxes = w.dialogs->texts(QStringLiteral("information"));
     QCOMPARE(boxes.size(), 1);
     QVERIFY2(boxes[0].contains(missing), qPrintable(boxes[0]));
@@ -367,10 +368,10 @@ void TestWindow::hostile_files_are_refused() {
     Window w;
     // Loading runs off the window's thread; it must come back, refuse the file and stop there.
     w.add_files({before, hostile, after});
-    QCOMPARE(entries(w->listview_files_conc), QStringList{QStringLiteral("before")});
+    QCOMPARE(entries(w->form().listview_files_conc), QStringList{QStringLiteral("before")});
     QCOMPARE(w.dialogs->texts(QStringLiteral("information")),
              QStringList{QStringLiteral("Could not read the file %1: %2").arg(hostile, reason)});
-    QCOMPARE(entries(w->listview_speaker_code), QStringList{QStringLiteral("A")});
+    QCOMPARE(entries(w->form().listview_speaker_code), QStringList{QStringLiteral("A")});
 }
 
 void TestWindow::file_name_that_is_not_utf8_loads() {
@@ -384,49 +385,49 @@ void TestWindow::file_name_that_is_not_utf8_loads() {
     Window w;
     w.add_files({QFile::decodeName(native)}); // as the file dialog gives it
     QVERIFY(w.dialogs->shown.size() == 1);    // the file dialog only
-    QCOMPARE(entries(w->listview_files_conc), QStringList{QStringLiteral("caf\uFFFD")});
+    QCOMPARE(entries(w->form().listview_files_conc), QStringList{QStringLiteral("caf\uFFFD")});
 }
 
 void TestWindow::enter_runs_the_all_search() {
     Window w;
     w.paste(QStringLiteral("d"), QStringLiteral("[A] yes and yes"));
-    w->lineEdit->setText(QStringLiteral("yes"));
-    QTest::keyClick(w->lineEdit, Qt::Key_Return);
-    QCOMPARE(w->label_itm_sel_conc->text(), QStringLiteral("Text File(s) Searched: <b> All Text Files </b>"));
-    QTRY_COMPARE(w->label_n_tkn_found->text(), QStringLiteral("Token(s) found: <b>2</b>"));
+    w->form().lineEdit->setText(QStringLiteral("yes"));
+    QTest::keyClick(w->form().lineEdit, Qt::Key_Return);
+    QCOMPARE(w->form().label_itm_sel_conc->text(), QStringLiteral("Text File(s) Searched: <b> All Text Files </b>"));
+    QTRY_COMPARE(w->form().label_n_tkn_found->text(), QStringLiteral("Token(s) found: <b>2</b>"));
 }
 
 void TestWindow::pasted_text_is_imported_under_its_name() {
     Window w;
     w.paste(QStringLiteral("my notes"), QStringLiteral("[A] x\n[Speaker 1] y\n"));
-    QCOMPARE(entries(w->listview_files_conc), QStringList{QStringLiteral("my notes")});
-    QCOMPARE(entries(w->listview_speaker_code), QStringList{QStringLiteral("A")});
+    QCOMPARE(entries(w->form().listview_files_conc), QStringList{QStringLiteral("my notes")});
+    QCOMPARE(entries(w->form().listview_speaker_code), QStringList{QStringLiteral("A")});
     QCOMPARE(w->combined_files_lines()->row_count(), 3); // the final LF gives an empty last line
     // Both fields keep their contents; a second import under the same name is refused.
-    QCOMPARE(w->lineEdit_FileName->text(), QStringLiteral("my notes"));
-    w->btn_import_text->click();
-    QCOMPARE(w->listview_files_conc->count(), 1);
+    QCOMPARE(w->form().lineEdit_FileName->text(), QStringLiteral("my notes"));
+    w->form().btn_import_text->click();
+    QCOMPARE(w->form().listview_files_conc->count(), 1);
     QCOMPARE(w.dialogs->texts(QStringLiteral("information")).last(),
              QStringLiteral("The file my notes alrady exists in corpus. Please rename it or upload another file"));
-    QVERIFY(!w->plainTextEdit->toPlainText().isEmpty());
+    QVERIFY(!w->form().plainTextEdit->toPlainText().isEmpty());
 
-    w->btn_import_clear->click();
-    QVERIFY(w->plainTextEdit->toPlainText().isEmpty());
-    QVERIFY(w->lineEdit_FileName->text().isEmpty());
-    QCOMPARE(w->listview_files_conc->count(), 1);
+    w->form().btn_import_clear->click();
+    QVERIFY(w->form().plainTextEdit->toPlainText().isEmpty());
+    QVERIFY(w->form().lineEdit_FileName->text().isEmpty());
+    QCOMPARE(w->form().listview_files_conc->count(), 1);
 }
 
 void TestWindow::information_box_empties_the_results_but_status_box_does_not() {
     Window w;
     w.paste(QStringLiteral("d"), QStringLiteral("[A] walk"));
-    w->lineEdit->setText(QStringLiteral("walk"));
-    w->btn_search_conc->click();
-    QTRY_COMPARE(w->table_results_concordance->model()->rowCount(), 1);
+    w->form().lineEdit->setText(QStringLiteral("walk"));
+    w->form().btn_search_conc->click();
+    QTRY_COMPARE(w->form().table_results_concordance->model()->rowCount(), 1);
     w->display_file_status(QStringLiteral("status"));
-    QCOMPARE(w->table_results_concordance->model()->rowCount(), 1);
+    QCOMPARE(w->form().table_results_concordance->model()->rowCount(), 1);
     w->display_info_box(QStringLiteral("info"));
-    QCOMPARE(w->table_results_concordance->model()->rowCount(), 0);
-    QCOMPARE(w->table_results_concordance->model()->columnCount(), 0);
+    QCOMPARE(w->form().table_results_concordance->model()->rowCount(), 0);
+    QCOMPARE(w->form().table_results_concordance->model()->columnCount(), 0);
     QCOMPARE(w.dialogs->texts(QStringLiteral("information")),
              QStringList({QStringLiteral("status"), QStringLiteral("info")}));
 }
@@ -434,17 +435,17 @@ void TestWindow::information_box_empties_the_results_but_status_box_does_not() {
 void TestWindow::about_box_and_window_commands() {
     Window w;
     w->show();
-    w->actionAbout_Pelmora->trigger();
+    w->form().actionAbout_Pelmora->trigger();
     QCOMPARE(w.dialogs->shown.last().kind, QStringLiteral("about"));
     QCOMPARE(w.dialogs->shown.last().title, QStringLiteral("About Pelmora"));
     QVERIFY(w.dialogs->shown.last().text.startsWith(
         QStringLiteral("<b>Pelmora</b> <br>Concordance Software<br><br> Version Beta <br>")));
-    w->actionHide_Pelmora->trigger();
+    w->form().actionHide_Pelmora->trigger();
     QVERIFY(!w->isVisible());
     w->show();
-    w->actionMaximize->trigger();
+    w->form().actionMaximize->trigger();
     QVERIFY(w->windowState() & Qt::WindowMaximized);
-    w->actionMinimize->trigger();
+    w->form().actionMinimize->trigger();
     QVERIFY(w->windowState() & Qt::WindowMinimized);
 }
 

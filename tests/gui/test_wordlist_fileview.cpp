@@ -35,8 +35,8 @@ const QString kNoFiles = QStringLiteral("You have not uploaded any file yet, ple
 void corpus(Window& w) {
     w.paste(QStringLiteral("a"), QStringLiteral("[A] The cat saw the dog\nthe END"));
     w.paste(QStringLiteral("b"), QStringLiteral("[B] a bird\n[A] a fish"));
-    w->listview_files_conc_merged->addItem(QStringLiteral("Merge of: 'a' 'b'"));
-    w->listview_speaker_code_merged->addItem(QStringLiteral("Merge of: 'A' 'B'"));
+    w->form().listview_files_conc_merged->addItem(QStringLiteral("Merge of: 'a' 'b'"));
+    w->form().listview_speaker_code_merged->addItem(QStringLiteral("Merge of: 'A' 'B'"));
 }
 
 QString remembered(const pelmora::Selection& s) {
@@ -131,7 +131,7 @@ void TestWordListFileView::generate_by_scope() {
     QFETCH(QString, speakers);
     QFETCH(int, total);
     Window w;
-    w->btn_word_list->click();
+    w->form().btn_word_list->click();
     QCOMPARE(w.dialogs->texts(QStringLiteral("information")), QStringList{kNoFiles});
     w.dialogs->shown.clear();
 
@@ -139,90 +139,90 @@ void TestWordListFileView::generate_by_scope() {
     w->findChild<QRadioButton*>(search)->setChecked(true);
     if (!current.isEmpty())
         w->findChild<QListWidget*>(current.section(':', 0, 0))->setCurrentRow(current.section(':', 1).toInt());
-    w->tabWidget->setCurrentIndex(tab);
-    w->btn_word_list->click();
+    w->form().tabWidget->setCurrentIndex(tab);
+    w->form().btn_word_list->click();
     QCOMPARE(w.dialogs->texts(QStringLiteral("information")), message.isEmpty() ? QStringList() : QStringList{message});
-    QCOMPARE(entries(w->listview_WL_active), active.isEmpty() ? QStringList() : QStringList{active});
-    QCOMPARE(w->label_file_name->text(), label);
+    QCOMPARE(entries(w->form().listview_WL_active), active.isEmpty() ? QStringList() : QStringList{active});
+    QCOMPARE(w->form().label_file_name->text(), label);
     QCOMPARE(remembered(w->wordlist_selected_files), files);
     QCOMPARE(remembered(w->wordlist_selected_speakers), speakers);
     if (total < 0) {
         QVERIFY(!w->word_list_job->busy());
         QVERIFY(!w->active_selection);
-        QCOMPARE(w->label_tot_n->text(), QStringLiteral("Total Number of Words: "));
+        QCOMPARE(w->form().label_tot_n->text(), QStringLiteral("Total Number of Words: "));
         return;
     }
-    QTRY_COMPARE(w->label_tot_n->text(), QStringLiteral("Total Number of Words:  %1").arg(total));
+    QTRY_COMPARE(w->form().label_tot_n->text(), QStringLiteral("Total Number of Words:  %1").arg(total));
     QVERIFY(w->active_selection);
 }
 
 void TestWordListFileView::totals_and_orders() {
     Window w;
     w.paste(QStringLiteral("a"), QStringLiteral("[A] The cat saw the dog\nthe END"));
-    w->btn_word_list->click();
-    QTRY_COMPARE(w->label_tot_n->text(), QStringLiteral("Total Number of Words:  7"));
-    QCOMPARE(w->label_tot_unique_n->text(), QStringLiteral("Total Number of Unique Words: 5"));
+    w->form().btn_word_list->click();
+    QTRY_COMPARE(w->form().label_tot_n->text(), QStringLiteral("Total Number of Words:  7"));
+    QCOMPARE(w->form().label_tot_unique_n->text(), QStringLiteral("Total Number of Unique Words: 5"));
     const QStringList alpha{"cat", "dog", "end", "saw", "the"};
-    QCOMPARE(entries(w->listview_lateral_wordlist), alpha);
-    QAbstractItemModel* m = w->tableWidget_word_list->model();
+    QCOMPARE(entries(w->form().listview_lateral_wordlist), alpha);
+    QAbstractItemModel* m = w->form().tableWidget_word_list->model();
     QCOMPARE(m->index(4, 0).data().toString(), QStringLiteral("the"));
     QCOMPARE(m->index(4, 1).data().toString(), QStringLiteral("3"));
 
-    w->radio_sort_frequency->setChecked(true);
-    w->btn_word_list->click();
-    QTRY_VERIFY(w->listview_lateral_wordlist->count() == 5);
-    QCOMPARE(w->listview_lateral_wordlist->item(0)->text(), QStringLiteral("the"));
-    QCOMPARE(w->tableWidget_word_list->model()->index(0, 1).data().toString(), QStringLiteral("3"));
+    w->form().radio_sort_frequency->setChecked(true);
+    w->form().btn_word_list->click();
+    QTRY_VERIFY(w->form().listview_lateral_wordlist->count() == 5);
+    QCOMPARE(w->form().listview_lateral_wordlist->item(0)->text(), QStringLiteral("the"));
+    QCOMPARE(w->form().tableWidget_word_list->model()->index(0, 1).data().toString(), QStringLiteral("3"));
 }
 
 void TestWordListFileView::choosing_a_word_runs_its_concordance() {
     Window w;
     corpus(w);
-    w->lineEdit->setText(QStringLiteral("ignored"));
-    w->radio_anywhere->setChecked(true);
-    w->radio_search_selection->setChecked(true);
-    w->tabWidget->setCurrentIndex(1);
-    w->listview_speaker_code->setCurrentRow(0); // A
-    w->tabWidget_Concordance->setCurrentIndex(1);
-    w->btn_word_list->click();
-    QTRY_VERIFY(w->listview_lateral_wordlist->count() > 0);
+    w->form().lineEdit->setText(QStringLiteral("ignored"));
+    w->form().radio_anywhere->setChecked(true);
+    w->form().radio_search_selection->setChecked(true);
+    w->form().tabWidget->setCurrentIndex(1);
+    w->form().listview_speaker_code->setCurrentRow(0); // A
+    w->form().tabWidget_Concordance->setCurrentIndex(1);
+    w->form().btn_word_list->click();
+    QTRY_VERIFY(w->form().listview_lateral_wordlist->count() > 0);
     const QList<QListWidgetItem*> found =
-        w->listview_lateral_wordlist->findItems(QStringLiteral("a"), Qt::MatchExactly);
+        w->form().listview_lateral_wordlist->findItems(QStringLiteral("a"), Qt::MatchExactly);
     QVERIFY(found.isEmpty()); // the speaker code A removed the word a
-    const int fish = w->listview_lateral_wordlist->row(
-        w->listview_lateral_wordlist->findItems(QStringLiteral("fish"), Qt::MatchExactly).first());
-    w->listview_lateral_wordlist->setCurrentRow(fish);
-    QCOMPARE(w->label_itm_sel_conc->text(), QStringLiteral("Text File(s) Searched: <b> A </b>"));
-    QTRY_COMPARE(w->label_n_tkn_found->text(), QStringLiteral("Token(s) found: <b>1</b>"));
-    QCOMPARE(w->table_results_concordance->model()->index(0, 3).data().toString(), QStringLiteral("fish"));
-    QCOMPARE(w->tabWidget_Concordance->currentIndex(), 1);
+    const int fish = w->form().listview_lateral_wordlist->row(
+        w->form().listview_lateral_wordlist->findItems(QStringLiteral("fish"), Qt::MatchExactly).first());
+    w->form().listview_lateral_wordlist->setCurrentRow(fish);
+    QCOMPARE(w->form().label_itm_sel_conc->text(), QStringLiteral("Text File(s) Searched: <b> A </b>"));
+    QTRY_COMPARE(w->form().label_n_tkn_found->text(), QStringLiteral("Token(s) found: <b>1</b>"));
+    QCOMPARE(w->form().table_results_concordance->model()->index(0, 3).data().toString(), QStringLiteral("fish"));
+    QCOMPARE(w->form().tabWidget_Concordance->currentIndex(), 1);
     QVERIFY(!w->conc_selected_files && !w->conc_selected_speakers);
     QVERIFY(w.dialogs->shown.isEmpty());
-    QCOMPARE(w->lineEdit->text(), QStringLiteral("ignored"));
+    QCOMPARE(w->form().lineEdit->text(), QStringLiteral("ignored"));
 
     // Clearing the list resets it without running a concordance.
-    w->btn_clear_results_WL->click();
-    QCOMPARE(w->label_n_tkn_found->text(), QStringLiteral("Token(s) found: <b>1</b>"));
+    w->form().btn_clear_results_WL->click();
+    QCOMPARE(w->form().label_n_tkn_found->text(), QStringLiteral("Token(s) found: <b>1</b>"));
 }
 
 void TestWordListFileView::clear_word_list() {
     Window w;
     corpus(w);
-    w->btn_word_list->click();
-    QTRY_VERIFY(w->tableWidget_word_list->model());
-    w->btn_clear_results_WL->click();
-    QVERIFY(!w->tableWidget_word_list->model());
-    QCOMPARE(w->listview_lateral_wordlist->count(), 0);
-    QCOMPARE(w->listview_WL_active->count(), 0);
-    QCOMPARE(w->label_file_name->text(), QStringLiteral("Text File(s) searched:"));
-    QCOMPARE(w->label_tot_n->text(), QStringLiteral("Total Number of Words:"));
-    QCOMPARE(w->label_tot_unique_n->text(), QStringLiteral("Total Number of Unique Words:"));
+    w->form().btn_word_list->click();
+    QTRY_VERIFY(w->form().tableWidget_word_list->model());
+    w->form().btn_clear_results_WL->click();
+    QVERIFY(!w->form().tableWidget_word_list->model());
+    QCOMPARE(w->form().listview_lateral_wordlist->count(), 0);
+    QCOMPARE(w->form().listview_WL_active->count(), 0);
+    QCOMPARE(w->form().label_file_name->text(), QStringLiteral("Text File(s) searched:"));
+    QCOMPARE(w->form().label_tot_n->text(), QStringLiteral("Total Number of Words:"));
+    QCOMPARE(w->form().label_tot_unique_n->text(), QStringLiteral("Total Number of Unique Words:"));
     QVERIFY(w->active_selection);
 }
 
 void TestWordListFileView::word_list_table_and_model() {
     Window w;
-    QTableView* t = w->tableWidget_word_list;
+    QTableView* t = w->form().tableWidget_word_list;
     QCOMPARE(t->editTriggers(), QAbstractItemView::SelectedClicked);
     QVERIFY(!t->horizontalHeader()->stretchLastSection());
     QVERIFY(!t->horizontalHeader()->cascadingSectionResizes());
@@ -252,14 +252,14 @@ void TestWordListFileView::replaced_word_list_leaves_only_the_new_words() {
     Window w;
     load_big(w, QStringLiteral("big"), 150000);
     w.paste(QStringLiteral("small"), QStringLiteral("[Z] zebra"));
-    w->btn_word_list->click(); // all documents: a long job
-    w->radio_search_selection->setChecked(true);
-    w->listview_files_conc->setCurrentRow(1);
-    w->btn_word_list->click(); // replaces it while it still works
-    QTRY_COMPARE(entries(w->listview_lateral_wordlist), QStringList{QStringLiteral("zebra")});
+    w->form().btn_word_list->click(); // all documents: a long job
+    w->form().radio_search_selection->setChecked(true);
+    w->form().listview_files_conc->setCurrentRow(1);
+    w->form().btn_word_list->click(); // replaces it while it still works
+    QTRY_COMPARE(entries(w->form().listview_lateral_wordlist), QStringList{QStringLiteral("zebra")});
     QTest::qWait(50);
-    QCOMPARE(entries(w->listview_lateral_wordlist), QStringList{QStringLiteral("zebra")});
-    QCOMPARE(w->label_tot_unique_n->text(), QStringLiteral("Total Number of Unique Words: 1"));
+    QCOMPARE(entries(w->form().listview_lateral_wordlist), QStringList{QStringLiteral("zebra")});
+    QCOMPARE(w->form().label_tot_unique_n->text(), QStringLiteral("Total Number of Unique Words: 1"));
 }
 
 void TestWordListFileView::file_view_shows_a_document() {
@@ -267,55 +267,55 @@ void TestWordListFileView::file_view_shows_a_document() {
     const QString text = QStringLiteral("[A] this is <b>important</b>\nno code here\n[B] [] Hello, world!");
     w.paste(QStringLiteral("x"), QStringLiteral("before\n[C] other"));
     w.paste(QStringLiteral("doc"), text);
-    w->listview_files_conc->setCurrentRow(1);
-    w->tabWidget->setCurrentIndex(2); // the current document counts whatever tab is in front
-    w->btn_File_View_Show->click();
-    QCOMPARE(w->label_FileName->text(), QStringLiteral("File Name: <b> <font color='#b53464'> doc </b>"));
-    QTRY_COMPARE(w->label_number_of_lines->text(), QStringLiteral("Number of Lines: 3"));
-    QCOMPARE(w->label_tot_number_of_words->text(), QStringLiteral("Number of Words: 11"));
-    QStringList speakers = entries(w->list_FileView_participants);
+    w->form().listview_files_conc->setCurrentRow(1);
+    w->form().tabWidget->setCurrentIndex(2); // the current document counts whatever tab is in front
+    w->form().btn_File_View_Show->click();
+    QCOMPARE(w->form().label_FileName->text(), QStringLiteral("File Name: <b> <font color='#b53464'> doc </b>"));
+    QTRY_COMPARE(w->form().label_number_of_lines->text(), QStringLiteral("Number of Lines: 3"));
+    QCOMPARE(w->form().label_tot_number_of_words->text(), QStringLiteral("Number of Words: 11"));
+    QStringList speakers = entries(w->form().list_FileView_participants);
     speakers.sort();
     QCOMPARE(speakers, QStringList({QStringLiteral("A"), QStringLiteral("B")})); // pasted "[]" is no code
     // The document is shown as the plain text it is, tags and line breaks included.
-    QCOMPARE(w->label_text_FileView->toPlainText(), text);
+    QCOMPARE(w->form().label_text_FileView->toPlainText(), text);
     QVERIFY(w->file_view_loader->isHidden());
     // It can be selected and copied, but not changed.
-    QTest::keyClick(w->label_text_FileView, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(w->label_text_FileView, Qt::Key_X, Qt::ControlModifier);
-    QCOMPARE(w->label_text_FileView->selected_text(), text);
-    QCOMPARE(w->label_text_FileView->toPlainText(), text);
+    QTest::keyClick(w->form().label_text_FileView, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(w->form().label_text_FileView, Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(w->form().label_text_FileView->selected_text(), text);
+    QCOMPARE(w->form().label_text_FileView->toPlainText(), text);
 }
 
 void TestWordListFileView::file_view_preconditions_and_clear() {
     Window w;
-    w->btn_File_View_Show->click();
+    w->form().btn_File_View_Show->click();
     QCOMPARE(w.dialogs->texts(QStringLiteral("information")), QStringList{kNoFiles});
-    QCOMPARE(w->label_FileName->text(), QStringLiteral("File Name: "));
+    QCOMPARE(w->form().label_FileName->text(), QStringLiteral("File Name: "));
     w.dialogs->shown.clear();
     w.paste(QStringLiteral("empty"), QString());
     w.add_files({}); // no current item yet: Show does nothing at all
-    w->btn_File_View_Show->click();
+    w->form().btn_File_View_Show->click();
     QVERIFY(!w->file_view_job->busy());
-    w->listview_files_conc->setCurrentRow(0);
-    w->btn_File_View_Show->click();
-    QTRY_COMPARE(w->label_number_of_lines->text(), QStringLiteral("Number of Lines: 1"));
-    w->btn_clear_results_FVIEW->click();
-    QCOMPARE(w->label_FileName->text(), QStringLiteral("File Name:"));
-    QCOMPARE(w->label_number_of_lines->text(), QStringLiteral("Number of Lines:"));
-    QCOMPARE(w->label_tot_number_of_words->text(), QStringLiteral("Number of Words:"));
-    QVERIFY(w->label_text_FileView->toPlainText().isEmpty());
+    w->form().listview_files_conc->setCurrentRow(0);
+    w->form().btn_File_View_Show->click();
+    QTRY_COMPARE(w->form().label_number_of_lines->text(), QStringLiteral("Number of Lines: 1"));
+    w->form().btn_clear_results_FVIEW->click();
+    QCOMPARE(w->form().label_FileName->text(), QStringLiteral("File Name:"));
+    QCOMPARE(w->form().label_number_of_lines->text(), QStringLiteral("Number of Lines:"));
+    QCOMPARE(w->form().label_tot_number_of_words->text(), QStringLiteral("Number of Words:"));
+    QVERIFY(w->form().label_text_FileView->toPlainText().isEmpty());
 }
 
 void TestWordListFileView::replaced_file_view_leaves_only_the_new_speakers() {
     Window w;
     load_big(w, QStringLiteral("big"), 150000);
     w.paste(QStringLiteral("small"), QStringLiteral("[Z] zebra"));
-    w->listview_files_conc->setCurrentRow(0);
-    w->btn_File_View_Show->click();
-    w->listview_files_conc->setCurrentRow(1);
-    w->btn_File_View_Show->click();
-    QTRY_COMPARE(w->label_number_of_lines->text(), QStringLiteral("Number of Lines: 1"));
-    QCOMPARE(entries(w->list_FileView_participants), QStringList{QStringLiteral("Z")});
+    w->form().listview_files_conc->setCurrentRow(0);
+    w->form().btn_File_View_Show->click();
+    w->form().listview_files_conc->setCurrentRow(1);
+    w->form().btn_File_View_Show->click();
+    QTRY_COMPARE(w->form().label_number_of_lines->text(), QStringLiteral("Number of Lines: 1"));
+    QCOMPARE(entries(w->form().list_FileView_participants), QStringList{QStringLiteral("Z")});
 }
 
 void TestWordListFileView::long_text_shows_at_once_and_jumps_when_indexed() {

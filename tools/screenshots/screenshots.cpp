@@ -69,49 +69,50 @@ int main(int argc, char* argv[]) {
 
     for (const QString& f : samples.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name))
         d->files.append(samples.filePath(f));
-    w.actionAdd_File->trigger();
+    w.form().actionAdd_File->trigger();
     while (w.load_job->busy())
         settle(50);
-    w.listview_files_conc->setCurrentRow(2);
-    w.listview_files_conc->item(1)->setSelected(true);
-    w.actionMerge->trigger();
-    w.lineEdit->setText(QStringLiteral("walk"));
-    w.radio_starts_with->setChecked(true);
-    w.btn_search_conc->click();
+    w.form().listview_files_conc->setCurrentRow(2);
+    w.form().listview_files_conc->item(1)->setSelected(true);
+    w.form().actionMerge->trigger();
+    w.form().lineEdit->setText(QStringLiteral("walk"));
+    w.form().radio_starts_with->setChecked(true);
+    w.form().btn_search_conc->click();
     settle(600);
-    w.table_results_concordance->model()->setData(w.table_results_concordance->model()->index(1, 6), Qt::Checked,
-                                                  Qt::CheckStateRole);
-    w.btn_add_to_list->click();
+    w.form().table_results_concordance->model()->setData(w.form().table_results_concordance->model()->index(1, 6),
+                                                         Qt::Checked, Qt::CheckStateRole);
+    w.form().btn_add_to_list->click();
     shoot(&w, out.filePath(QStringLiteral("concordance.png")));
 
-    w.tabWidget_Concordance->setCurrentIndex(1);
-    w.radio_sort_frequency->setChecked(true);
-    w.btn_word_list->click();
+    w.form().tabWidget_Concordance->setCurrentIndex(1);
+    w.form().radio_sort_frequency->setChecked(true);
+    w.form().btn_word_list->click();
     settle(600);
-    w.tabWidget->setCurrentIndex(2);
+    w.form().tabWidget->setCurrentIndex(2);
     shoot(&w, out.filePath(QStringLiteral("word_list.png")));
 
-    w.tabWidget->setCurrentIndex(0);
-    w.listview_files_conc->setCurrentRow(2);
-    w.tabWidget_Concordance->setCurrentIndex(2);
-    w.btn_File_View_Show->click();
+    w.form().tabWidget->setCurrentIndex(0);
+    w.form().listview_files_conc->setCurrentRow(2);
+    w.form().tabWidget_Concordance->setCurrentIndex(2);
+    w.form().btn_File_View_Show->click();
     settle(600);
     shoot(&w, out.filePath(QStringLiteral("file_view.png")));
 
-    w.tabWidget_Concordance->setCurrentIndex(3);
+    w.form().tabWidget_Concordance->setCurrentIndex(3);
     shoot(&w, out.filePath(QStringLiteral("clipboard.png")));
 
-    w.tabWidget_Concordance->setCurrentIndex(4);
-    w.lineEdit_FileName->setText(QStringLiteral("notes"));
-    w.plainTextEdit->setPlainText(QStringLiteral("[INT] So where did you grow up?\n[P1] By the sea, in a small town."));
+    w.form().tabWidget_Concordance->setCurrentIndex(4);
+    w.form().lineEdit_FileName->setText(QStringLiteral("notes"));
+    w.form().plainTextEdit->setPlainText(
+        QStringLiteral("[INT] So where did you grow up?\n[P1] By the sea, in a small town."));
     shoot(&w, out.filePath(QStringLiteral("import_text.png")));
 
-    w.tabWidget->setCurrentIndex(1);
-    w.tabWidget_Concordance->setCurrentIndex(0);
+    w.form().tabWidget->setCurrentIndex(1);
+    w.form().tabWidget_Concordance->setCurrentIndex(0);
     shoot(&w, out.filePath(QStringLiteral("speaker_codes.png")));
 
     // One picture button in its three states.
-    QPushButton* b = w.btn_search_spk;
+    QPushButton* b = w.form().btn_search_spk;
     QCursor::setPos(w.mapToGlobal(QPoint(w.width() - 5, w.height() - 5)));
     shoot_widget(b, out.filePath(QStringLiteral("button_rest.png")));
     QCursor::setPos(b->mapToGlobal(b->rect().center()));
@@ -122,7 +123,7 @@ int main(int argc, char* argv[]) {
 
     // The Keywords and Dispersion pages of the Analyses tab.
     {
-        w.tabWidget_Concordance->setCurrentWidget(w.analyses_tab);
+        w.form().tabWidget_Concordance->setCurrentWidget(w.analyses_tab);
         QTabWidget* analyses = w.analyses_tab->pages();
         QWidget* keywords = analyses->findChild<QWidget*>(QStringLiteral("KeywordsPage"));
         analyses->setCurrentWidget(keywords);
@@ -147,35 +148,35 @@ int main(int argc, char* argv[]) {
     }
 
     // The busy indicator over the results table.
-    w.tabWidget_Concordance->setCurrentWidget(w.tab_5);
-    w.invoke_loader(w.concordance_loader, w.table_results_concordance);
+    w.form().tabWidget_Concordance->setCurrentWidget(w.form().tab_5);
+    w.invoke_loader(w.concordance_loader, w.form().table_results_concordance);
     shoot(&w, out.filePath(QStringLiteral("busy.png")));
     w.hide_loader(w.concordance_loader);
 
     // A concordance sorted by the words right of the match, its key words coloured; then a
     // row's line in File View, found again with Ctrl+F.
     QCursor::setPos(w.mapToGlobal(QPoint(w.width() - 5, w.height() - 5)));
-    const int left_tab = w.tabWidget->currentIndex();
-    w.tabWidget->setCurrentIndex(0);
-    w.lineEdit->setText(QStringLiteral("the"));
-    w.radio_equals->setChecked(true);
-    w.btn_search_conc->click();
+    const int left_tab = w.form().tabWidget->currentIndex();
+    w.form().tabWidget->setCurrentIndex(0);
+    w.form().lineEdit->setText(QStringLiteral("the"));
+    w.form().radio_equals->setChecked(true);
+    w.form().btn_search_conc->click();
     settle(600);
     w.sort_bar->choose_keys({pelmora::KwicKey::R1, pelmora::KwicKey::R2});
     settle(600);
-    QAbstractItemView* results = w.table_results_concordance;
+    QAbstractItemView* results = w.form().table_results_concordance;
     results->setCurrentIndex(results->model()->index(4, 3));
     shoot(&w, out.filePath(QStringLiteral("concordance_sorted.png")));
     emit results->activated(results->currentIndex());
     settle(600);
-    w.label_text_FileView->open_find();
-    QTest::keyClicks(w.label_text_FileView->find_field(), QStringLiteral("argue"));
-    QTest::keyClick(w.label_text_FileView->find_field(), Qt::Key_Return);
+    w.form().label_text_FileView->open_find();
+    QTest::keyClicks(w.form().label_text_FileView->find_field(), QStringLiteral("argue"));
+    QTest::keyClick(w.form().label_text_FileView->find_field(), Qt::Key_Return);
     shoot(&w, out.filePath(QStringLiteral("file_view_line.png")));
-    w.tabWidget->setCurrentIndex(left_tab); // the shots below expect the left panel as it was
+    w.form().tabWidget->setCurrentIndex(left_tab); // the shots below expect the left panel as it was
 
     // The Speakers page: a profile, a term by speaker, the check and the speaker map.
-    w.tabWidget_Concordance->setCurrentWidget(w.analyses_tab);
+    w.form().tabWidget_Concordance->setCurrentWidget(w.analyses_tab);
     auto* speakers = w.analyses_tab->findChild<SpeakersPage*>();
     w.analyses_tab->pages()->setCurrentWidget(speakers);
     auto button = [speakers](const char* name) { return speakers->findChild<QPushButton*>(QLatin1String(name)); };
@@ -189,18 +190,18 @@ int main(int argc, char* argv[]) {
     settle(600);
     shoot(&w, out.filePath(QStringLiteral("speakers_term.png")));
     // The check has more to say about a messier transcript, pasted beside the samples.
-    w.lineEdit_FileName->setText(QStringLiteral("hearing_notes"));
-    w.plainTextEdit->setPlainText(QStringLiteral("Hearing of 3 May]\n"
-                                                 "[CHAIR] We begin with the minutes.\n"
-                                                 "[MS_OKAFOR] Thank you. [laughs] The minutes are in order.\n"
-                                                 "[CHAIR] Any corrections?\n"
-                                                 "[Ms Okafor] One, on page two.\n"
-                                                 "[CHAIR] Noted. [inaudible 00:01:12] Next item.\n"
-                                                 "[MS_OKAFOR] The budget.\n"
-                                                 "[CHAIR] Go on.\n"
-                                                 "[CHIAR] Agreed, then.\n"
-                                                 "[CHAIR] Thank you all."));
-    w.btn_import_text->click();
+    w.form().lineEdit_FileName->setText(QStringLiteral("hearing_notes"));
+    w.form().plainTextEdit->setPlainText(QStringLiteral("Hearing of 3 May]\n"
+                                                        "[CHAIR] We begin with the minutes.\n"
+                                                        "[MS_OKAFOR] Thank you. [laughs] The minutes are in order.\n"
+                                                        "[CHAIR] Any corrections?\n"
+                                                        "[Ms Okafor] One, on page two.\n"
+                                                        "[CHAIR] Noted. [inaudible 00:01:12] Next item.\n"
+                                                        "[MS_OKAFOR] The budget.\n"
+                                                        "[CHAIR] Go on.\n"
+                                                        "[CHIAR] Agreed, then.\n"
+                                                        "[CHAIR] Thank you all."));
+    w.form().btn_import_text->click();
     settle(600);
     tabs->setCurrentIndex(2);
     button("btn_check_run")->click();
@@ -224,7 +225,7 @@ int main(int argc, char* argv[]) {
     map->setCurrentCell(0, 0);
     shoot(&w, out.filePath(QStringLiteral("speakers_map.png")));
     // The Collocates and Clusters pages of the Analyses tab.
-    w.tabWidget_Concordance->setCurrentWidget(w.analyses_tab);
+    w.form().tabWidget_Concordance->setCurrentWidget(w.analyses_tab);
     auto* collocates = w.analyses_tab->findChild<CollocatesPage*>();
     w.analyses_tab->pages()->setCurrentWidget(collocates);
     settle(600);

@@ -67,8 +67,9 @@ QString order_status(const std::vector<pelmora::KwicKey>& keys) {
 } // namespace
 
 QString Main::word_in() {
-    const pelmora::WordMode mode = radio_single_wd->isChecked() ? pelmora::WordMode::Single : pelmora::WordMode::Multi;
-    const pelmora::TermCheck check = pelmora::check_term(lineEdit->text(), mode);
+    const pelmora::WordMode mode =
+        ui->radio_single_wd->isChecked() ? pelmora::WordMode::Single : pelmora::WordMode::Multi;
+    const pelmora::TermCheck check = pelmora::check_term(ui->lineEdit->text(), mode);
     if (check.help_message)
         show_warning(*check.help_message, check.suggested);
     // The match mode is read only now, after the help box may have changed it.
@@ -77,22 +78,22 @@ QString Main::word_in() {
 
 QString Main::modify_token(const QString& token) {
     pelmora::MatchMode mode = pelmora::MatchMode::Anywhere;
-    if (radio_equals->isChecked())
+    if (ui->radio_equals->isChecked())
         mode = pelmora::MatchMode::Equals;
-    else if (radio_starts_with->isChecked())
+    else if (ui->radio_starts_with->isChecked())
         mode = pelmora::MatchMode::StartsWith;
-    else if (radio_ends_with->isChecked())
+    else if (ui->radio_ends_with->isChecked())
         mode = pelmora::MatchMode::EndsWith;
     return pelmora::pattern_for(token, mode);
 }
 
 void Main::show_warning(const QString& message, pelmora::WordMode radio_to_select) {
     dialogs().help(this, message);
-    (radio_to_select == pelmora::WordMode::Single ? radio_single_wd : radio_multi_wd)->setChecked(true);
+    (radio_to_select == pelmora::WordMode::Single ? ui->radio_single_wd : ui->radio_multi_wd)->setChecked(true);
 }
 
 void Main::set_match_mode_style(const QString& text_colour, bool enabled) {
-    for (QRadioButton* radio : {radio_equals, radio_starts_with, radio_ends_with, radio_anywhere}) {
+    for (QRadioButton* radio : {ui->radio_equals, ui->radio_starts_with, ui->radio_ends_with, ui->radio_anywhere}) {
         radio->setEnabled(enabled);
         radio->setStyleSheet(radio_style(text_colour));
     }
@@ -103,23 +104,24 @@ void Main::onClicked_single() {
 }
 
 void Main::onClicked_multi() {
-    radio_equals->setChecked(true);
+    ui->radio_equals->setChecked(true);
     set_match_mode_style(QStringLiteral("gray"), false);
 }
 
 bool Main::no_files_uploaded() {
-    if (listview_files_conc->count() > 0)
+    if (ui->listview_files_conc->count() > 0)
         return false;
     display_info_box(no_documents_message());
     return true;
 }
 
 void Main::reset_conc_screen() {
-    install_model(table_results_concordance, new QStandardItemModel(table_results_concordance));
+    install_model(ui->table_results_concordance, new QStandardItemModel(ui->table_results_concordance));
     QApplication::processEvents();
-    label_itm_sel_conc->setText(QStringLiteral("Text File(s) Searched: "));
-    label_n_tkn_found->setText(QStringLiteral("Token(s) Found: "));
-    label_time_taken->setText(QStringLiteral("Search results may take some time to reflect in UI, please wait..... "));
+    ui->label_itm_sel_conc->setText(QStringLiteral("Text File(s) Searched: "));
+    ui->label_n_tkn_found->setText(QStringLiteral("Token(s) Found: "));
+    ui->label_time_taken->setText(
+        QStringLiteral("Search results may take some time to reflect in UI, please wait..... "));
     QApplication::processEvents();
 }
 
@@ -128,7 +130,7 @@ void Main::conc_results_all() {
         return;
     reset_conc_screen();
     const QString pattern = word_in();
-    label_itm_sel_conc->setText(QStringLiteral("Text File(s) Searched: <b> All Text Files </b>"));
+    ui->label_itm_sel_conc->setText(QStringLiteral("Text File(s) Searched: <b> All Text Files </b>"));
     populate_table(pattern, combined_files_lines(), std::nullopt, std::nullopt);
 }
 
@@ -137,15 +139,15 @@ void Main::conc_results_selected() {
         return;
     reset_conc_screen();
     const QString pattern = word_in();
-    const QListWidgetItem* item = listview_files_conc->currentItem();
+    const QListWidgetItem* item = ui->listview_files_conc->currentItem();
     if (!item) {
         display_info_box(QStringLiteral("Please select a file first"));
         return;
     }
     const QStringList names{item->text()};
     conc_selected_files = names;
-    label_itm_sel_conc->setText(QStringLiteral("Text File(s) Searched: <b>") + pelmora::printed_list(names) +
-                                QStringLiteral("</b>"));
+    ui->label_itm_sel_conc->setText(QStringLiteral("Text File(s) Searched: <b>") + pelmora::printed_list(names) +
+                                    QStringLiteral("</b>"));
     populate_table(pattern, combined_files_lines(), names, std::nullopt);
 }
 
@@ -154,14 +156,14 @@ void Main::conc_results_speaker() {
         return;
     reset_conc_screen();
     const QString pattern = word_in();
-    const QListWidgetItem* item = listview_speaker_code->currentItem();
+    const QListWidgetItem* item = ui->listview_speaker_code->currentItem();
     if (!item) {
         display_info_box(QStringLiteral("Please select a speaker first"));
         return;
     }
     const QString code = item->text();
     conc_selected_speakers = code;
-    label_itm_sel_conc->setText(QStringLiteral("Text File(s) Searched: <b> ") + code + QStringLiteral(" </b>"));
+    ui->label_itm_sel_conc->setText(QStringLiteral("Text File(s) Searched: <b> ") + code + QStringLiteral(" </b>"));
     populate_table(pattern, combined_files_lines(), std::nullopt, QStringList{code});
 }
 
@@ -170,8 +172,10 @@ void Main::conc_results_merge() {
         return;
     reset_conc_screen();
     const QString pattern = word_in();
-    const int tab = tabWidget->currentIndex();
-    QListWidget* merges = tab == 0 ? listview_files_conc_merged : tab == 1 ? listview_speaker_code_merged : nullptr;
+    const int tab = ui->tabWidget->currentIndex();
+    QListWidget* merges = tab == 0   ? ui->listview_files_conc_merged
+                          : tab == 1 ? ui->listview_speaker_code_merged
+                                     : nullptr;
     if (!merges || !merges->currentItem())
         return;
     const QStringList names = pelmora::names_in_merge_label(merges->currentItem()->text());
@@ -179,8 +183,8 @@ void Main::conc_results_merge() {
         display_info_box(QStringLiteral("Please select a merge first!"));
         return;
     }
-    label_itm_sel_conc->setText(QStringLiteral("Text File(s) Searched: <b> ") + pelmora::printed_list(names) +
-                                QStringLiteral(" </b>"));
+    ui->label_itm_sel_conc->setText(QStringLiteral("Text File(s) Searched: <b> ") + pelmora::printed_list(names) +
+                                    QStringLiteral(" </b>"));
     if (tab == 0) {
         conc_selected_files = names;
         populate_table(pattern, combined_files_lines(), names, std::nullopt);
@@ -194,7 +198,7 @@ void Main::populate_table(const QString& pattern, const pelmora::LineTable::Ptr&
                           const std::optional<QStringList>& files, const std::optional<QStringList>& speakers) {
     const pelmora::Scope scope{files, speakers};
     start_job<pelmora::ConcordanceOutcome>(
-        conc_job, concordance_loader, table_results_concordance, {false, true},
+        conc_job, concordance_loader, ui->table_results_concordance, {false, true},
         [pattern, table, scope](const pelmora::CancelFlag* cancel) {
             pelmora::ConcordanceOutcome outcome = pelmora::run_concordance(table, pattern, scope, cancel);
             if (outcome.error)
@@ -207,10 +211,10 @@ void Main::populate_table(const QString& pattern, const pelmora::LineTable::Ptr&
 }
 
 void Main::update_concordance_screen(int count, double seconds, QAbstractItemModel* model) {
-    label_n_tkn_found->setText(QStringLiteral("Token(s) found: <b>%1</b>").arg(count));
-    label_time_taken->setText(QStringLiteral("Search completed in <b>%1</b> seconds").arg(seconds, 0, 'f', 2));
-    install_model(table_results_concordance, model);
-    table_results_concordance->resizeColumnsToContents();
+    ui->label_n_tkn_found->setText(QStringLiteral("Token(s) found: <b>%1</b>").arg(count));
+    ui->label_time_taken->setText(QStringLiteral("Search completed in <b>%1</b> seconds").arg(seconds, 0, 'f', 2));
+    install_model(ui->table_results_concordance, model);
+    ui->table_results_concordance->resizeColumnsToContents();
     hide_loader(concordance_loader);
     QApplication::processEvents();
     // A new search keeps the chosen keys.
@@ -218,35 +222,35 @@ void Main::update_concordance_screen(int count, double seconds, QAbstractItemMod
 }
 
 void Main::run_concordance_request(const ConcordanceRequest& request) {
-    lineEdit->setText(request.term);
+    ui->lineEdit->setText(request.term);
     if (request.mode == pelmora::WordMode::Multi) {
-        radio_multi_wd->setChecked(true);
+        ui->radio_multi_wd->setChecked(true);
     } else {
-        radio_single_wd->setChecked(true);
-        QRadioButton* match = request.match == pelmora::MatchMode::StartsWith ? radio_starts_with
-                              : request.match == pelmora::MatchMode::EndsWith ? radio_ends_with
-                              : request.match == pelmora::MatchMode::Anywhere ? radio_anywhere
-                                                                              : radio_equals;
+        ui->radio_single_wd->setChecked(true);
+        QRadioButton* match = request.match == pelmora::MatchMode::StartsWith ? ui->radio_starts_with
+                              : request.match == pelmora::MatchMode::EndsWith ? ui->radio_ends_with
+                              : request.match == pelmora::MatchMode::Anywhere ? ui->radio_anywhere
+                                                                              : ui->radio_equals;
         match->setChecked(true);
     }
     set_concordance_sort(request.sort);
-    tabWidget_Concordance->setCurrentWidget(tab_5);
+    ui->tabWidget_Concordance->setCurrentWidget(ui->tab_5);
     conc_results_all();
 }
 
 void Main::clear_results_conc() {
-    install_model(table_results_concordance, nullptr);
-    label_n_tkn_found->setText(QStringLiteral("# token(s) found"));
-    label_itm_sel_conc->setText(QStringLiteral("Text File(s) Searched:"));
+    install_model(ui->table_results_concordance, nullptr);
+    ui->label_n_tkn_found->setText(QStringLiteral("# token(s) found"));
+    ui->label_itm_sel_conc->setText(QStringLiteral("Text File(s) Searched:"));
     QApplication::processEvents();
 }
 
 void Main::set_up_concordance_reading() {
-    sort_bar = new SortBar(tab_5);
+    sort_bar = new SortBar(ui->tab_5);
     concordance_loader->raise(); // the indicator stays above everything on its page
     sort_bar->setObjectName(QStringLiteral("sort_bar"));
     // In the row of result buttons, after its expanding spacer: the buttons keep their places.
-    horizontalLayout_3->insertWidget(horizontalLayout_3->count() - 1, sort_bar, 0, Qt::AlignVCenter);
+    ui->horizontalLayout_3->insertWidget(ui->horizontalLayout_3->count() - 1, sort_bar, 0, Qt::AlignVCenter);
     connect(sort_bar, &SortBar::keys_changed, this, [this](const std::vector<pelmora::KwicKey>& keys) {
         concordance_sort = keys;
         sort_concordance();
@@ -258,7 +262,7 @@ void Main::set_up_concordance_reading() {
     connect(sort_indicator_delay_, &QTimer::timeout, this, [this] {
         if (sort_runner->busy() && !conc_job->busy()) {
             concordance_loader->set_cancellable(true);
-            invoke_loader(concordance_loader, table_results_concordance);
+            invoke_loader(concordance_loader, ui->table_results_concordance);
         }
     });
     connect(sort_runner, &JobRunner::finished, this, [this] {
@@ -271,10 +275,10 @@ void Main::set_up_concordance_reading() {
         display_file_status(reason);
     });
 
-    table_results_concordance->setItemDelegate(new KeyWordDelegate(table_results_concordance));
+    ui->table_results_concordance->setItemDelegate(new KeyWordDelegate(ui->table_results_concordance));
     // A double click or Enter on a row shows its line in its document.
-    connect(table_results_concordance, &QAbstractItemView::activated, this, &Main::show_row_in_file_view);
-    connect(table_results_to_export, &QAbstractItemView::activated, this, &Main::show_row_in_file_view);
+    connect(ui->table_results_concordance, &QAbstractItemView::activated, this, &Main::show_row_in_file_view);
+    connect(ui->table_results_to_export, &QAbstractItemView::activated, this, &Main::show_row_in_file_view);
 }
 
 void Main::set_concordance_sort(const std::vector<pelmora::KwicKey>& keys) {
@@ -284,7 +288,7 @@ void Main::set_concordance_sort(const std::vector<pelmora::KwicKey>& keys) {
 
 void Main::sort_concordance() {
     sort_runner->cancel();
-    auto* model = qobject_cast<ResultsModel*>(table_results_concordance->model());
+    auto* model = qobject_cast<ResultsModel*>(ui->table_results_concordance->model());
     const std::vector<pelmora::KwicKey> keys = concordance_sort;
     if (!model) {
         sort_bar->set_status(keys.empty() ? order_status(keys)
@@ -325,7 +329,7 @@ void Main::sort_concordance() {
             return out;
         },
         [this, target, keys](SortOutcome& out) {
-            if (!target || table_results_concordance->model() != target)
+            if (!target || ui->table_results_concordance->model() != target)
                 return;
             if (out.error) {
                 cancel_sort(QStringLiteral("Sort failed"));
@@ -335,9 +339,9 @@ void Main::sort_concordance() {
             // A selection of cells means nothing in another order. The columns keep their widths,
             // fitted to the result: they do not jump as the keys change, and fitting them again
             // would hold the window up for no gain (contexts are never longer than 80 characters).
-            table_results_concordance->clearSelection();
+            ui->table_results_concordance->clearSelection();
             target->set_order(keys, out.layer, out.rows);
-            table_results_concordance->scrollToTop();
+            ui->table_results_concordance->scrollToTop();
             sort_bar->set_status(QStringLiteral("%1 rows sorted by %2 in %3 s")
                                      .arg(count_text(target->rowCount()), keys_text(keys))
                                      .arg(out.seconds, 0, 'f', 2));
@@ -346,7 +350,7 @@ void Main::sort_concordance() {
 
 void Main::cancel_sort(const QString& why) {
     sort_runner->cancel();
-    auto* model = qobject_cast<ResultsModel*>(table_results_concordance->model());
+    auto* model = qobject_cast<ResultsModel*>(ui->table_results_concordance->model());
     if (!model)
         return;
     set_concordance_sort(model->sort_keys());
@@ -364,11 +368,11 @@ void Main::show_row_in_file_view(const QModelIndex& index) {
     const int line = model->index(index.row(), pelmora::ColLine).data().toString().toInt(&number);
     if (!number || line < 1)
         return;
-    if (listview_files_conc->findItems(name, Qt::MatchExactly).isEmpty()) {
+    if (ui->listview_files_conc->findItems(name, Qt::MatchExactly).isEmpty()) {
         display_file_status(QStringLiteral("The document %1 is no longer loaded.").arg(name));
         return;
     }
     show_document_line(name, line - 1);
     // Ctrl+F and the arrow keys work on the text at once.
-    label_text_FileView->setFocus();
+    ui->label_text_FileView->setFocus();
 }

@@ -36,7 +36,7 @@ void Main::load_files_in_background(const QStringList& paths) {
     for (const QString& path : paths)
         total_bytes += QFileInfo(path).size();
     const pelmora::LineTable::Ptr table = combined_files_lines();
-    const QStringList existing = list_entries(listview_files_conc);
+    const QStringList existing = list_entries(ui->listview_files_conc);
     start_job<pelmora::LoadOutcome>(
         load_job, nullptr, nullptr, {},
         [table, existing, paths, progress](const pelmora::CancelFlag* cancel) {
@@ -51,11 +51,11 @@ void Main::load_files_in_background(const QStringList& paths) {
             if (outcome.cancelled)
                 return;
             workspace->set_corpus(outcome.table);
-            listview_files_conc->addItems(outcome.loaded_names);
+            ui->listview_files_conc->addItems(outcome.loaded_names);
             if (outcome.stop_message)
                 display_info_box(*outcome.stop_message);
-            empty_list(listview_speaker_code);
-            listview_speaker_code->addItems(get_speaker_names());
+            empty_list(ui->listview_speaker_code);
+            ui->listview_speaker_code->addItems(get_speaker_names());
             QApplication::processEvents();
         });
     const auto megabytes = [](qint64 bytes) { return QString::number(bytes / 1e6, 'f', 1); };
@@ -75,23 +75,23 @@ void Main::load_files_in_background(const QStringList& paths) {
 }
 
 void Main::handle_imported_text() {
-    const QString text = plainTextEdit->toPlainText();
-    const QString name = lineEdit_FileName->text();
+    const QString text = ui->plainTextEdit->toPlainText();
+    const QString name = ui->lineEdit_FileName->text();
     const pelmora::LoadOutcome outcome =
-        pelmora::load_pasted(combined_files_lines(), list_entries(listview_files_conc), name, text);
+        pelmora::load_pasted(combined_files_lines(), list_entries(ui->listview_files_conc), name, text);
     if (outcome.stop_message) {
         display_info_box(*outcome.stop_message);
         return;
     }
     workspace->set_corpus(outcome.table);
-    listview_files_conc->addItems(outcome.loaded_names);
-    empty_list(listview_speaker_code);
-    listview_speaker_code->addItems(get_speaker_names());
+    ui->listview_files_conc->addItems(outcome.loaded_names);
+    empty_list(ui->listview_speaker_code);
+    ui->listview_speaker_code->addItems(get_speaker_names());
 }
 
 void Main::clear_imported_text() {
-    plainTextEdit->clear();
-    lineEdit_FileName->clear();
+    ui->plainTextEdit->clear();
+    ui->lineEdit_FileName->clear();
 }
 
 QStringList Main::get_speaker_names() const {
@@ -99,12 +99,12 @@ QStringList Main::get_speaker_names() const {
 }
 
 void Main::SET_SELECTED_TO_FALSE() {
-    switch (tabWidget->currentIndex()) {
+    switch (ui->tabWidget->currentIndex()) {
     case 0:
-        listview_speaker_code->clearSelection();
+        ui->listview_speaker_code->clearSelection();
         break;
     case 1:
-        listview_files_conc->clearSelection();
+        ui->listview_files_conc->clearSelection();
         break;
     default:
         break;
@@ -112,31 +112,32 @@ void Main::SET_SELECTED_TO_FALSE() {
 }
 
 void Main::SET_SELECTED_TO_FALSE_Merged() {
-    listview_files_conc_merged->clearSelection();
+    ui->listview_files_conc_merged->clearSelection();
 }
 
 void Main::SET_SELECTED_TO_FALSE_TextFiles() {
-    listview_files_conc->clearSelection();
+    ui->listview_files_conc->clearSelection();
 }
 
 void Main::SET_SELECTED_TO_FALSE_Spks_Merged() {
-    listview_speaker_code_merged->clearSelection();
+    ui->listview_speaker_code_merged->clearSelection();
 }
 
 void Main::SET_SELECTED_TO_FALSE_Spks() {
-    listview_speaker_code->clearSelection();
+    ui->listview_speaker_code->clearSelection();
 }
 
 void Main::MERGE() {
-    const bool documents = tabWidget->tabText(tabWidget->currentIndex()) == QLatin1String("Text File(s)");
-    const QStringList names = selected_texts(documents ? listview_files_conc : listview_speaker_code);
+    const bool documents = ui->tabWidget->tabText(ui->tabWidget->currentIndex()) == QLatin1String("Text File(s)");
+    const QStringList names = selected_texts(documents ? ui->listview_files_conc : ui->listview_speaker_code);
     if (names.size() < 2)
         return;
-    (documents ? listview_files_conc_merged : listview_speaker_code_merged)->addItem(pelmora::merge_label(names));
+    (documents ? ui->listview_files_conc_merged : ui->listview_speaker_code_merged)
+        ->addItem(pelmora::merge_label(names));
 }
 
 void Main::delete_selected_items() {
-    const QList<QListWidgetItem*> selected = listview_files_conc->selectedItems();
+    const QList<QListWidgetItem*> selected = ui->listview_files_conc->selectedItems();
     if (selected.isEmpty()) {
         display_file_status(QStringLiteral("Please select an item to delete."));
         return;
@@ -147,18 +148,18 @@ void Main::delete_selected_items() {
         delete item;
     }
     workspace->set_corpus(table);
-    empty_list(listview_speaker_code);
-    listview_speaker_code->addItems(get_speaker_names());
+    empty_list(ui->listview_speaker_code);
+    ui->listview_speaker_code->addItems(get_speaker_names());
 }
 
 void Main::delete_merged_items() {
     QListWidget* list = nullptr;
-    switch (tabWidget->currentIndex()) {
+    switch (ui->tabWidget->currentIndex()) {
     case 0:
-        list = listview_files_conc_merged;
+        list = ui->listview_files_conc_merged;
         break;
     case 1:
-        list = listview_speaker_code_merged;
+        list = ui->listview_speaker_code_merged;
         break;
     default:
         break;
@@ -172,7 +173,7 @@ void Main::delete_merged_items() {
 }
 
 void Main::delete_all_files() {
-    if (listview_files_conc->count() == 0)
+    if (ui->listview_files_conc->count() == 0)
         return;
     if (dialogs().question(this, QStringLiteral("Question Message"),
                            QStringLiteral("Are you sure you want to delete all text files from your PELMORA "
@@ -196,22 +197,22 @@ void Main::new_window() {
 
 void Main::clear_all_data() {
     workspace->set_corpus(pelmora::LineTable::empty());
-    lineEdit->clear();
-    for (QListWidget* list :
-         {list_FileView_participants, listview_speaker_code, listview_lateral_wordlist, listview_WL_active,
-          listview_files_conc, listview_files_conc_merged, listview_speaker_code_merged})
+    ui->lineEdit->clear();
+    for (QListWidget* list : {ui->list_FileView_participants, ui->listview_speaker_code, ui->listview_lateral_wordlist,
+                              ui->listview_WL_active, ui->listview_files_conc, ui->listview_files_conc_merged,
+                              ui->listview_speaker_code_merged})
         empty_list(list);
-    label_n_tkn_found->setText(QStringLiteral("Token(s) Found"));
-    label_time_taken->setText(QStringLiteral("Time Taken: "));
-    label_itm_sel_conc->setText(QStringLiteral("Text File(s) Searched:"));
-    label_file_name->setText(QStringLiteral("Text File(s) searched:"));
-    label_tot_n->setText(QStringLiteral("Total Number of Words:"));
-    label_tot_unique_n->setText(QStringLiteral("Total Number of Unique Words:"));
-    label_FileName->setText(QStringLiteral("File Name:"));
-    label_number_of_lines->setText(QStringLiteral("Number of Lines:"));
-    label_tot_number_of_words->setText(QStringLiteral("Number of Words:"));
-    label_text_FileView->clear();
-    install_model(table_results_concordance, nullptr);
-    install_model(tableWidget_word_list, nullptr);
+    ui->label_n_tkn_found->setText(QStringLiteral("Token(s) Found"));
+    ui->label_time_taken->setText(QStringLiteral("Time Taken: "));
+    ui->label_itm_sel_conc->setText(QStringLiteral("Text File(s) Searched:"));
+    ui->label_file_name->setText(QStringLiteral("Text File(s) searched:"));
+    ui->label_tot_n->setText(QStringLiteral("Total Number of Words:"));
+    ui->label_tot_unique_n->setText(QStringLiteral("Total Number of Unique Words:"));
+    ui->label_FileName->setText(QStringLiteral("File Name:"));
+    ui->label_number_of_lines->setText(QStringLiteral("Number of Lines:"));
+    ui->label_tot_number_of_words->setText(QStringLiteral("Number of Words:"));
+    ui->label_text_FileView->clear();
+    install_model(ui->table_results_concordance, nullptr);
+    install_model(ui->tableWidget_word_list, nullptr);
     table_results_to_export_model->clear();
 }

@@ -8,7 +8,7 @@ void Main::suppress_qt_warnings(QtMsgType, const QMessageLogContext&, const QStr
 
 void Main::select_all_check_boxes() {
     qInstallMessageHandler(&Main::suppress_qt_warnings);
-    auto* model = qobject_cast<ResultsModel*>(table_results_concordance->model());
+    auto* model = qobject_cast<ResultsModel*>(ui->table_results_concordance->model());
     if (!model || model->rowCount() == 0)
         return;
     bool any_unchecked = false;
@@ -18,12 +18,12 @@ void Main::select_all_check_boxes() {
 }
 
 void Main::transfer_checked_rows() {
-    auto snapshot = snapshot_of(table_results_concordance->model());
+    auto snapshot = snapshot_of(ui->table_results_concordance->model());
     if (!snapshot.has_model)
         snapshot.rows = 0;
     auto source = std::make_shared<const pelmora::TableSnapshot>(std::move(snapshot));
     start_job<ClipboardBatch>(
-        transfer_job, concordance_loader, table_results_concordance, {true},
+        transfer_job, concordance_loader, ui->table_results_concordance, {true},
         [source](const pelmora::CancelFlag*) { return checked_rows_batch(source); },
         [this](ClipboardBatch& batch) { update_clipboard(new ClipboardModel(std::move(batch))); });
 }
@@ -35,8 +35,8 @@ void Main::update_clipboard(QAbstractItemModel* model) {
         transferred->deleteLater();
     }
     table_results_to_export_model->restore_captions();
-    install_model(table_results_to_export, table_results_to_export_model);
-    table_results_to_export->resizeColumnsToContents();
+    install_model(ui->table_results_to_export, table_results_to_export_model);
+    ui->table_results_to_export->resizeColumnsToContents();
     hide_loader(clipboard_loader);
 }
 
@@ -61,19 +61,19 @@ void Main::start_export(QAbstractItemView* view, SpinnerWidget* loader, pelmora:
 }
 
 void Main::export_all_concordance() {
-    start_export(table_results_concordance, concordance_loader, {false, false});
+    start_export(ui->table_results_concordance, concordance_loader, {false, false});
 }
 
 void Main::export_conc_results() {
-    start_export(table_results_concordance, concordance_loader, {false, true});
+    start_export(ui->table_results_concordance, concordance_loader, {false, true});
 }
 
 void Main::export_clipboard() {
-    start_export(table_results_to_export, clipboard_loader, {true, false});
+    start_export(ui->table_results_to_export, clipboard_loader, {true, false});
 }
 
 void Main::download_word_list() {
-    start_export(tableWidget_word_list, wordlist_loader, {false, false});
+    start_export(ui->tableWidget_word_list, wordlist_loader, {false, false});
 }
 
 void Main::export_status(int outcome) {

@@ -48,21 +48,21 @@ void Main::cancel_page_job(SpinnerWidget* loader) {
     if (loader == concordance_loader && sort_runner->busy())
         cancel_sort(QStringLiteral("Sort cancelled"));
     if (loader == concordance_loader && cancel_job(conc_job, concordance_loader)) {
-        install_model(table_results_concordance, new QStandardItemModel(table_results_concordance));
-        label_n_tkn_found->setText(QStringLiteral("Token(s) Found: "));
-        label_time_taken->setText(QStringLiteral("Search cancelled."));
+        install_model(ui->table_results_concordance, new QStandardItemModel(ui->table_results_concordance));
+        ui->label_n_tkn_found->setText(QStringLiteral("Token(s) Found: "));
+        ui->label_time_taken->setText(QStringLiteral("Search cancelled."));
     }
     if (loader == wordlist_loader && cancel_job(word_list_job, wordlist_loader)) {
-        install_model(tableWidget_word_list, nullptr);
-        empty_list(listview_lateral_wordlist);
-        label_tot_n->setText(QStringLiteral("Search cancelled."));
-        label_tot_unique_n->setText(QStringLiteral("Total Number of Unique Words: "));
+        install_model(ui->tableWidget_word_list, nullptr);
+        empty_list(ui->listview_lateral_wordlist);
+        ui->label_tot_n->setText(QStringLiteral("Search cancelled."));
+        ui->label_tot_unique_n->setText(QStringLiteral("Total Number of Unique Words: "));
     }
     if (loader == file_view_loader && cancel_job(file_view_job, file_view_loader)) {
-        label_text_FileView->clear();
-        empty_list(list_FileView_participants);
-        label_number_of_lines->setText(QStringLiteral("Search cancelled."));
-        label_tot_number_of_words->setText(QStringLiteral("Number of Words:"));
+        ui->label_text_FileView->clear();
+        empty_list(ui->list_FileView_participants);
+        ui->label_number_of_lines->setText(QStringLiteral("Search cancelled."));
+        ui->label_tot_number_of_words->setText(QStringLiteral("Number of Words:"));
     }
 }
 

@@ -32,32 +32,32 @@ void Main::save_as() {
 void Main::save_state(const QString& path) {
     if (path.isEmpty())
         return;
-    invoke_loader(clipboard_loader, table_results_to_export);
+    invoke_loader(clipboard_loader, ui->table_results_to_export);
     auto record = std::make_shared<pelmora::ProjectRecord>();
     record->combined_files_lines = combined_files_lines();
-    record->listview_speaker_code = list_entries(listview_speaker_code);
-    record->listview_files_conc = list_entries(listview_files_conc);
-    record->listview_files_conc_merged = list_entries(listview_files_conc_merged);
-    record->listview_speaker_code_merged = list_entries(listview_speaker_code_merged);
+    record->listview_speaker_code = list_entries(ui->listview_speaker_code);
+    record->listview_files_conc = list_entries(ui->listview_files_conc);
+    record->listview_files_conc_merged = list_entries(ui->listview_files_conc_merged);
+    record->listview_speaker_code_merged = list_entries(ui->listview_speaker_code_merged);
     record->conc_selected_files = conc_selected_files;
     record->conc_selected_speakers = conc_selected_speakers;
-    record->lineEdit = lineEdit->text();
-    record->radio_single_wd = radio_single_wd->isChecked();
-    record->radio_multi_wd = radio_multi_wd->isChecked();
-    record->radio_equals = radio_equals->isChecked();
-    record->radio_starts_with = radio_starts_with->isChecked();
-    record->radio_ends_with = radio_ends_with->isChecked();
-    record->radio_anywhere = radio_anywhere->isChecked();
-    record->label_itm_sel_conc = label_itm_sel_conc->text();
-    record->radio_search_all = radio_search_all->isChecked();
-    record->radio_search_merged = radio_search_merged->isChecked();
-    record->radio_search_selection = radio_search_selection->isChecked();
-    record->radio_sort_alpha = radio_sort_alpha->isChecked();
-    record->radio_sort_frequency = radio_sort_frequency->isChecked();
-    record->label_file_name = label_file_name->text();
+    record->lineEdit = ui->lineEdit->text();
+    record->radio_single_wd = ui->radio_single_wd->isChecked();
+    record->radio_multi_wd = ui->radio_multi_wd->isChecked();
+    record->radio_equals = ui->radio_equals->isChecked();
+    record->radio_starts_with = ui->radio_starts_with->isChecked();
+    record->radio_ends_with = ui->radio_ends_with->isChecked();
+    record->radio_anywhere = ui->radio_anywhere->isChecked();
+    record->label_itm_sel_conc = ui->label_itm_sel_conc->text();
+    record->radio_search_all = ui->radio_search_all->isChecked();
+    record->radio_search_merged = ui->radio_search_merged->isChecked();
+    record->radio_search_selection = ui->radio_search_selection->isChecked();
+    record->radio_sort_alpha = ui->radio_sort_alpha->isChecked();
+    record->radio_sort_frequency = ui->radio_sort_frequency->isChecked();
+    record->label_file_name = ui->label_file_name->text();
     record->wordlist_selected_files = wordlist_selected_files;
     record->wordlist_selected_speakers = wordlist_selected_speakers;
-    record->label_FileName = label_FileName->text();
+    record->label_FileName = ui->label_FileName->text();
     record->speaker_map = workspace->speaker_map();
     record->kwic_sort = pelmora::kwic_keys_text(concordance_sort).split(QLatin1Char(','), Qt::SkipEmptyParts);
     std::vector<QStringList> rows;
@@ -107,7 +107,7 @@ void Main::open_project(const QString& path) {
 void Main::restore_project(const QString& path, const pelmora::ProjectRecord& record) {
     pmr_file_name = path;
     clear_all_data();
-    invoke_loader(clipboard_loader, table_results_to_export);
+    invoke_loader(clipboard_loader, ui->table_results_to_export);
     workspace->set_corpus(record.combined_files_lines ? record.combined_files_lines : pelmora::LineTable::empty());
     workspace->set_speaker_map(record.speaker_map);
     QString unknown_keys;
@@ -115,17 +115,17 @@ void Main::restore_project(const QString& path, const pelmora::ProjectRecord& re
     // version does not know (a project from a later one) leaves the corpus order.
     set_concordance_sort(pelmora::parse_kwic_keys(record.kwic_sort.join(QLatin1Char(',')), &unknown_keys)
                              .value_or(std::vector<pelmora::KwicKey>()));
-    listview_speaker_code->addItems(record.listview_speaker_code);
-    listview_files_conc->addItems(record.listview_files_conc);
-    listview_files_conc_merged->addItems(record.listview_files_conc_merged);
-    listview_speaker_code_merged->addItems(record.listview_speaker_code_merged);
-    lineEdit->setText(record.lineEdit);
-    radio_single_wd->setChecked(record.radio_single_wd);
-    radio_multi_wd->setChecked(record.radio_multi_wd);
-    radio_equals->setChecked(record.radio_equals);
-    radio_starts_with->setChecked(record.radio_starts_with);
-    radio_ends_with->setChecked(record.radio_ends_with);
-    radio_anywhere->setChecked(record.radio_anywhere);
+    ui->listview_speaker_code->addItems(record.listview_speaker_code);
+    ui->listview_files_conc->addItems(record.listview_files_conc);
+    ui->listview_files_conc_merged->addItems(record.listview_files_conc_merged);
+    ui->listview_speaker_code_merged->addItems(record.listview_speaker_code_merged);
+    ui->lineEdit->setText(record.lineEdit);
+    ui->radio_single_wd->setChecked(record.radio_single_wd);
+    ui->radio_multi_wd->setChecked(record.radio_multi_wd);
+    ui->radio_equals->setChecked(record.radio_equals);
+    ui->radio_starts_with->setChecked(record.radio_starts_with);
+    ui->radio_ends_with->setChecked(record.radio_ends_with);
+    ui->radio_anywhere->setChecked(record.radio_anywhere);
 
     switch (define_search_space(record.label_itm_sel_conc, record.conc_selected_files, record.conc_selected_speakers)) {
     case 1:
@@ -142,19 +142,19 @@ void Main::restore_project(const QString& path, const pelmora::ProjectRecord& re
         break;
     }
 
-    radio_search_all->setChecked(record.radio_search_all);
-    radio_search_merged->setChecked(record.radio_search_merged);
-    radio_search_selection->setChecked(record.radio_search_selection);
-    radio_sort_alpha->setChecked(record.radio_sort_alpha);
-    radio_sort_frequency->setChecked(record.radio_sort_frequency);
+    ui->radio_search_all->setChecked(record.radio_search_all);
+    ui->radio_search_merged->setChecked(record.radio_search_merged);
+    ui->radio_search_selection->setChecked(record.radio_search_selection);
+    ui->radio_sort_alpha->setChecked(record.radio_sort_alpha);
+    ui->radio_sort_frequency->setChecked(record.radio_sort_frequency);
     if (define_search_space(record.label_file_name, record.wordlist_selected_files,
                             record.wordlist_selected_speakers) != 0)
         word_list();
 
     if (const auto name = pelmora::file_view_name(record.label_FileName)) {
-        const QList<QListWidgetItem*> found = listview_files_conc->findItems(*name, Qt::MatchExactly);
+        const QList<QListWidgetItem*> found = ui->listview_files_conc->findItems(*name, Qt::MatchExactly);
         if (!found.isEmpty()) {
-            listview_files_conc->setCurrentItem(found.first());
+            ui->listview_files_conc->setCurrentItem(found.first());
             file_view();
         }
     }
@@ -170,25 +170,25 @@ void Main::restore_project(const QString& path, const pelmora::ProjectRecord& re
 
 int Main::define_search_space(const QString& label, const pelmora::Selection& files,
                               const pelmora::Selection& speakers) {
-    const pelmora::PanelLists lists{list_entries(listview_files_conc), list_entries(listview_speaker_code),
-                                    list_entries(listview_files_conc_merged),
-                                    list_entries(listview_speaker_code_merged)};
+    const pelmora::PanelLists lists{list_entries(ui->listview_files_conc), list_entries(ui->listview_speaker_code),
+                                    list_entries(ui->listview_files_conc_merged),
+                                    list_entries(ui->listview_speaker_code_merged)};
     const pelmora::ScopeMatch match = pelmora::match_scope(label, files, speakers, lists);
     QListWidget* list = nullptr;
     int tab = 0;
     switch (match.list) {
     case pelmora::ScopeList::Documents:
-        list = listview_files_conc;
+        list = ui->listview_files_conc;
         break;
     case pelmora::ScopeList::Speakers:
-        list = listview_speaker_code;
+        list = ui->listview_speaker_code;
         tab = 1;
         break;
     case pelmora::ScopeList::MergedDocuments:
-        list = listview_files_conc_merged;
+        list = ui->listview_files_conc_merged;
         break;
     case pelmora::ScopeList::MergedSpeakers:
-        list = listview_speaker_code_merged;
+        list = ui->listview_speaker_code_merged;
         tab = 1;
         break;
     case pelmora::ScopeList::None:
@@ -196,7 +196,7 @@ int Main::define_search_space(const QString& label, const pelmora::Selection& fi
     }
     if (list) {
         list->setCurrentItem(list->item(match.row));
-        tabWidget->setCurrentIndex(tab);
+        ui->tabWidget->setCurrentIndex(tab);
     }
     return match.code;
 }
@@ -207,7 +207,7 @@ void Main::restore_tables(QAbstractItemModel* model) {
         restored->deleteLater();
     }
     table_results_to_export_model->restore_captions();
-    install_model(table_results_to_export, table_results_to_export_model);
-    table_results_to_export->resizeColumnsToContents();
+    install_model(ui->table_results_to_export, table_results_to_export_model);
+    ui->table_results_to_export->resizeColumnsToContents();
     hide_loader(clipboard_loader);
 }

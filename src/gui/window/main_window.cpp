@@ -24,37 +24,38 @@ static void register_resources() {
 }
 
 Main::Main(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
-    : QMainWindow(parent), dialogs_(dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>()) {
+    : QMainWindow(parent), ui(std::make_unique<Ui_MainWindow>()),
+      dialogs_(dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>()) {
     register_resources();
     QApplication::setFont(QFont(QStringLiteral("Arial"), 8));
-    setupUi(this);
+    ui->setupUi(this);
     // The form applies the central area's sheet before the widgets inside it exist, and Qt then
     // draws their scroll bars natively; applying it again lets the lists' scroll-bar rules work.
-    const QString central_sheet = centralwidget->styleSheet();
-    centralwidget->setStyleSheet(QString());
-    centralwidget->setStyleSheet(central_sheet);
+    const QString central_sheet = ui->centralwidget->styleSheet();
+    ui->centralwidget->setStyleSheet(QString());
+    ui->centralwidget->setStyleSheet(central_sheet);
 
     // Where the system has no font of the family the form names, the tool bar takes the
     // platform's own user-interface font at the same size.
-    if (!QFontDatabase().families().contains(toolBar->font().family())) {
+    if (!QFontDatabase().families().contains(ui->toolBar->font().family())) {
         QFont ui_font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
         ui_font.setPointSize(13);
         ui_font.setWeight(QFont::Normal);
         ui_font.setItalic(false);
-        toolBar->setFont(ui_font);
+        ui->toolBar->setFont(ui_font);
     }
 
     // Ctrl+F on the File View page finds text in the shown document.
-    auto* find = new QShortcut(QKeySequence::Find, tab_7, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-    connect(find, &QShortcut::activated, label_text_FileView, &FileViewText::open_find);
+    auto* find = new QShortcut(QKeySequence::Find, ui->tab_7, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, ui->label_text_FileView, &FileViewText::open_find);
 
     // Busy indicators are the last children of their pages, so they lie above everything else.
-    concordance_loader = new SpinnerWidget(tab_5);
-    wordlist_loader = new SpinnerWidget(tab_6);
-    file_view_loader = new SpinnerWidget(tab_7);
-    clipboard_loader = new SpinnerWidget(tab_2);
-    file_upload_loader = new SpinnerWidget(tab_3);
-    import_tab_loader = new SpinnerWidget(tab_8);
+    concordance_loader = new SpinnerWidget(ui->tab_5);
+    wordlist_loader = new SpinnerWidget(ui->tab_6);
+    file_view_loader = new SpinnerWidget(ui->tab_7);
+    clipboard_loader = new SpinnerWidget(ui->tab_2);
+    file_upload_loader = new SpinnerWidget(ui->tab_3);
+    import_tab_loader = new SpinnerWidget(ui->tab_8);
     table_results_to_export_model = new ClipboardModel(this);
     using Policy = JobRunner::Policy;
     conc_job = make_runner(Policy::LatestWins, concordance_loader);
@@ -68,7 +69,7 @@ Main::Main(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
     workspace = new Workspace(this);
     analysis_host = new WindowHost(*this, *workspace, *dialogs_);
     analyses_tab = new AnalysesTab;
-    tabWidget_Concordance->addTab(analyses_tab, QStringLiteral("Analyses"));
+    ui->tabWidget_Concordance->addTab(analyses_tab, QStringLiteral("Analyses"));
     mount_analysis_pages(analyses_tab, analysis_host);
 
     Handel_Buttons();
@@ -76,7 +77,7 @@ Main::Main(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
     set_up_concordance_reading();
     // Sizing columns to their contents reads the rows on screen and a bounded sample around
     // them, so that showing a result costs the same for a hundred rows or five million.
-    for (QTableView* table : {table_results_concordance, tableWidget_word_list, table_results_to_export})
+    for (QTableView* table : {ui->table_results_concordance, ui->tableWidget_word_list, ui->table_results_to_export})
         table->horizontalHeader()->setResizeContentsPrecision(100);
     hold_panel_fonts();
     fit_screen();
@@ -93,60 +94,60 @@ Main::~Main() {
 }
 
 void Main::Handel_Buttons() {
-    connect(actionAbout_Pelmora, &QAction::triggered, this, &Main::about_box);
-    connect(actionHide_Pelmora, &QAction::triggered, this, &QWidget::hide);
-    connect(actionNew_2, &QAction::triggered, this, &Main::new_window);
-    connect(actionOpen, &QAction::triggered, this, &Main::load_state);
-    connect(actionAdd_Text_File, &QAction::triggered, this, &Main::upload_files);
-    connect(actionSave_2, &QAction::triggered, this, &Main::save);
-    connect(actionSave_As, &QAction::triggered, this, &Main::save_as);
-    connect(actionQuit_2, &QAction::triggered, this, &Main::quit_app);
-    connect(actionMinimize, &QAction::triggered, this, &QWidget::showMinimized);
-    connect(actionMaximize, &QAction::triggered, this, &QWidget::showMaximized);
-    connect(actionNew, &QAction::triggered, this, &Main::new_window);
-    connect(actionOpen_File, &QAction::triggered, this, &Main::load_state);
-    connect(actionAdd_File, &QAction::triggered, this, &Main::upload_files);
-    connect(actionSave, &QAction::triggered, this, &Main::save);
-    connect(actionSaveAs, &QAction::triggered, this, &Main::save_as);
-    connect(actionMerge, &QAction::triggered, this, &Main::MERGE);
-    connect(actionDelete, &QAction::triggered, this, &Main::delete_selected_items);
-    connect(actionDelete_Merge, &QAction::triggered, this, &Main::delete_merged_items);
-    connect(actionDelete_All, &QAction::triggered, this, &Main::delete_all_files);
-    connect(actionQuit, &QAction::triggered, this, &Main::quit_app);
-    connect(btn_search_conc, &QPushButton::clicked, this, &Main::conc_results_all);
-    connect(btn_search_conc_selected, &QPushButton::clicked, this, &Main::conc_results_selected);
-    connect(btn_search_spk, &QPushButton::clicked, this, &Main::conc_results_speaker);
-    connect(btn_search_merge, &QPushButton::clicked, this, &Main::conc_results_merge);
-    connect(btn_export_full_concordance, &QPushButton::clicked, this, &Main::export_all_concordance);
-    connect(btn_clear_results, &QPushButton::clicked, this, &Main::clear_results_conc);
-    connect(btn_check_boxes_results, &QPushButton::clicked, this, &Main::select_all_check_boxes);
-    connect(btn_export_results, &QPushButton::clicked, this, &Main::export_conc_results);
-    connect(radio_single_wd, &QRadioButton::toggled, this, &Main::onClicked_single);
-    connect(radio_multi_wd, &QRadioButton::toggled, this, &Main::onClicked_multi);
-    connect(btn_add_to_list, &QPushButton::clicked, this, &Main::transfer_checked_rows);
-    connect(btn_word_list, &QPushButton::clicked, this, &Main::word_list);
-    connect(btn_clear_results_WL, &QPushButton::clicked, this, &Main::clear_wordlist);
-    connect(btn_download_WL, &QPushButton::clicked, this, &Main::download_word_list);
-    connect(btn_File_View_Show, &QPushButton::clicked, this, &Main::file_view);
-    connect(btn_clear_results_FVIEW, &QPushButton::clicked, this, &Main::clear_file_view);
-    connect(btn_download_results_list, &QPushButton::clicked, this, &Main::export_clipboard);
-    connect(btn_clear_results_ResL, &QPushButton::clicked, this, &Main::clear_clipboard);
-    connect(tabWidget, &QTabWidget::currentChanged, this, &Main::SET_SELECTED_TO_FALSE);
-    connect(listview_files_conc->selectionModel(), &QItemSelectionModel::currentChanged, this,
+    connect(ui->actionAbout_Pelmora, &QAction::triggered, this, &Main::about_box);
+    connect(ui->actionHide_Pelmora, &QAction::triggered, this, &QWidget::hide);
+    connect(ui->actionNew_2, &QAction::triggered, this, &Main::new_window);
+    connect(ui->actionOpen, &QAction::triggered, this, &Main::load_state);
+    connect(ui->actionAdd_Text_File, &QAction::triggered, this, &Main::upload_files);
+    connect(ui->actionSave_2, &QAction::triggered, this, &Main::save);
+    connect(ui->actionSave_As, &QAction::triggered, this, &Main::save_as);
+    connect(ui->actionQuit_2, &QAction::triggered, this, &Main::quit_app);
+    connect(ui->actionMinimize, &QAction::triggered, this, &QWidget::showMinimized);
+    connect(ui->actionMaximize, &QAction::triggered, this, &QWidget::showMaximized);
+    connect(ui->actionNew, &QAction::triggered, this, &Main::new_window);
+    connect(ui->actionOpen_File, &QAction::triggered, this, &Main::load_state);
+    connect(ui->actionAdd_File, &QAction::triggered, this, &Main::upload_files);
+    connect(ui->actionSave, &QAction::triggered, this, &Main::save);
+    connect(ui->actionSaveAs, &QAction::triggered, this, &Main::save_as);
+    connect(ui->actionMerge, &QAction::triggered, this, &Main::MERGE);
+    connect(ui->actionDelete, &QAction::triggered, this, &Main::delete_selected_items);
+    connect(ui->actionDelete_Merge, &QAction::triggered, this, &Main::delete_merged_items);
+    connect(ui->actionDelete_All, &QAction::triggered, this, &Main::delete_all_files);
+    connect(ui->actionQuit, &QAction::triggered, this, &Main::quit_app);
+    connect(ui->btn_search_conc, &QPushButton::clicked, this, &Main::conc_results_all);
+    connect(ui->btn_search_conc_selected, &QPushButton::clicked, this, &Main::conc_results_selected);
+    connect(ui->btn_search_spk, &QPushButton::clicked, this, &Main::conc_results_speaker);
+    connect(ui->btn_search_merge, &QPushButton::clicked, this, &Main::conc_results_merge);
+    connect(ui->btn_export_full_concordance, &QPushButton::clicked, this, &Main::export_all_concordance);
+    connect(ui->btn_clear_results, &QPushButton::clicked, this, &Main::clear_results_conc);
+    connect(ui->btn_check_boxes_results, &QPushButton::clicked, this, &Main::select_all_check_boxes);
+    connect(ui->btn_export_results, &QPushButton::clicked, this, &Main::export_conc_results);
+    connect(ui->radio_single_wd, &QRadioButton::toggled, this, &Main::onClicked_single);
+    connect(ui->radio_multi_wd, &QRadioButton::toggled, this, &Main::onClicked_multi);
+    connect(ui->btn_add_to_list, &QPushButton::clicked, this, &Main::transfer_checked_rows);
+    connect(ui->btn_word_list, &QPushButton::clicked, this, &Main::word_list);
+    connect(ui->btn_clear_results_WL, &QPushButton::clicked, this, &Main::clear_wordlist);
+    connect(ui->btn_download_WL, &QPushButton::clicked, this, &Main::download_word_list);
+    connect(ui->btn_File_View_Show, &QPushButton::clicked, this, &Main::file_view);
+    connect(ui->btn_clear_results_FVIEW, &QPushButton::clicked, this, &Main::clear_file_view);
+    connect(ui->btn_download_results_list, &QPushButton::clicked, this, &Main::export_clipboard);
+    connect(ui->btn_clear_results_ResL, &QPushButton::clicked, this, &Main::clear_clipboard);
+    connect(ui->tabWidget, &QTabWidget::currentChanged, this, &Main::SET_SELECTED_TO_FALSE);
+    connect(ui->listview_files_conc->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &Main::SET_SELECTED_TO_FALSE_Merged);
-    connect(listview_files_conc_merged->selectionModel(), &QItemSelectionModel::currentChanged, this,
+    connect(ui->listview_files_conc_merged->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &Main::SET_SELECTED_TO_FALSE_TextFiles);
-    connect(listview_speaker_code->selectionModel(), &QItemSelectionModel::currentChanged, this,
+    connect(ui->listview_speaker_code->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &Main::SET_SELECTED_TO_FALSE_Spks_Merged);
-    connect(listview_speaker_code_merged->selectionModel(), &QItemSelectionModel::currentChanged, this,
+    connect(ui->listview_speaker_code_merged->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &Main::SET_SELECTED_TO_FALSE_Spks);
-    connect(listview_lateral_wordlist->selectionModel(), &QItemSelectionModel::currentChanged, this,
+    connect(ui->listview_lateral_wordlist->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &Main::search_word_list);
-    connect(btn_import_clear, &QPushButton::clicked, this, &Main::clear_imported_text);
-    connect(btn_import_text, &QPushButton::clicked, this, &Main::handle_imported_text);
+    connect(ui->btn_import_clear, &QPushButton::clicked, this, &Main::clear_imported_text);
+    connect(ui->btn_import_text, &QPushButton::clicked, this, &Main::handle_imported_text);
 
-    tabWidget->setFont(QFont(QStringLiteral("Arial"), 7));
-    tabWidget_Concordance->setFont(QFont(QStringLiteral("Arial"), 9));
+    ui->tabWidget->setFont(QFont(QStringLiteral("Arial"), 7));
+    ui->tabWidget_Concordance->setFont(QFont(QStringLiteral("Arial"), 9));
 }
 
 void Main::hold_panel_fonts() {
@@ -154,7 +155,7 @@ void Main::hold_panel_fonts() {
     // keeps it, so the panels' fonts would not reach it. The window is polished first, then every
     // widget on a page that has no font of its own in the form is given the panel's font outright.
     ensurePolished();
-    for (QTabWidget* panel : {tabWidget, tabWidget_Concordance})
+    for (QTabWidget* panel : {ui->tabWidget, ui->tabWidget_Concordance})
         for (int i = 0; i < panel->count(); ++i)
             give_page_font(panel->widget(i), panel->font());
 }
@@ -170,30 +171,30 @@ void Main::set_up_shortcuts() {
     // A key sequence on two actions of one window is ambiguous and would run neither. The
     // tool-bar twins keep their sequences for display but only answer while their own button
     // has the focus, which it never takes; the menu actions run the commands.
-    for (QAction* twin : {actionNew, actionOpen_File, actionSave, actionSaveAs, actionQuit})
+    for (QAction* twin : {ui->actionNew, ui->actionOpen_File, ui->actionSave, ui->actionSaveAs, ui->actionQuit})
         twin->setShortcutContext(Qt::WidgetShortcut);
     // Backspace deletes what the focused list holds: documents from the document list, merges
     // from a merge list. Elsewhere (text fields above all) the key keeps its usual meaning.
-    actionDelete->setShortcutContext(Qt::WidgetShortcut);
-    actionDelete_Merge->setShortcutContext(Qt::WidgetShortcut);
-    listview_files_conc->addAction(actionDelete);
-    listview_files_conc_merged->addAction(actionDelete_Merge);
-    listview_speaker_code_merged->addAction(actionDelete_Merge);
+    ui->actionDelete->setShortcutContext(Qt::WidgetShortcut);
+    ui->actionDelete_Merge->setShortcutContext(Qt::WidgetShortcut);
+    ui->listview_files_conc->addAction(ui->actionDelete);
+    ui->listview_files_conc_merged->addAction(ui->actionDelete_Merge);
+    ui->listview_speaker_code_merged->addAction(ui->actionDelete_Merge);
 
     // A click on a list's current entry changes no current item, yet it chooses that entry over
     // the other list's: the same deselection as a change of current item.
-    connect(listview_files_conc, &QAbstractItemView::pressed, this, &Main::SET_SELECTED_TO_FALSE_Merged);
-    connect(listview_files_conc_merged, &QAbstractItemView::pressed, this, &Main::SET_SELECTED_TO_FALSE_TextFiles);
-    connect(listview_speaker_code, &QAbstractItemView::pressed, this, &Main::SET_SELECTED_TO_FALSE_Spks_Merged);
-    connect(listview_speaker_code_merged, &QAbstractItemView::pressed, this, &Main::SET_SELECTED_TO_FALSE_Spks);
+    connect(ui->listview_files_conc, &QAbstractItemView::pressed, this, &Main::SET_SELECTED_TO_FALSE_Merged);
+    connect(ui->listview_files_conc_merged, &QAbstractItemView::pressed, this, &Main::SET_SELECTED_TO_FALSE_TextFiles);
+    connect(ui->listview_speaker_code, &QAbstractItemView::pressed, this, &Main::SET_SELECTED_TO_FALSE_Spks_Merged);
+    connect(ui->listview_speaker_code_merged, &QAbstractItemView::pressed, this, &Main::SET_SELECTED_TO_FALSE_Spks);
 
     // Enter in the search field runs the ALL search, as a click on ALL does.
-    connect(lineEdit, &QLineEdit::returnPressed, this, &Main::conc_results_all);
+    connect(ui->lineEdit, &QLineEdit::returnPressed, this, &Main::conc_results_all);
 
     // The left panel is narrow: every list entry shows its whole text as a tool tip.
-    for (QListWidget* list :
-         {listview_files_conc, listview_files_conc_merged, listview_speaker_code, listview_speaker_code_merged,
-          listview_lateral_wordlist, listview_WL_active, list_FileView_participants})
+    for (QListWidget* list : {ui->listview_files_conc, ui->listview_files_conc_merged, ui->listview_speaker_code,
+                              ui->listview_speaker_code_merged, ui->listview_lateral_wordlist, ui->listview_WL_active,
+                              ui->list_FileView_participants})
         list->viewport()->installEventFilter(this);
 
     // Escape stops whatever is still searching; each indicator's Cancel stops its own page's job.
@@ -235,7 +236,7 @@ QString Main::with_suffix(const QString& path, const QString& suffix) {
 }
 
 void Main::display_info_box(const QString& message) {
-    install_model(table_results_concordance, new QStandardItemModel(table_results_concordance));
+    install_model(ui->table_results_concordance, new QStandardItemModel(ui->table_results_concordance));
     QApplication::processEvents();
     dialogs().information(this, QStringLiteral("Information Box"), message);
 }
@@ -283,7 +284,7 @@ void Main::install_model(QAbstractItemView* view, QAbstractItemModel* model) {
     if (old == model)
         return;
     // The rows being sorted are going: their sort would only hold the next search up.
-    if (view == table_results_concordance && sort_runner)
+    if (view == ui->table_results_concordance && sort_runner)
         sort_runner->cancel();
     view->setModel(model);
     if (model && model != table_results_to_export_model)

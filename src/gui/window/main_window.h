@@ -40,13 +40,16 @@ struct ProjectRecord;
  * The main window and its controller: owns the working state for the whole run and holds one
  * method per command. The commands are defined in the folder of their subsystem.
  */
-class Main : public QMainWindow, public Ui_MainWindow {
+class Main : public QMainWindow {
     Q_OBJECT
 
 public:
     /** `dialogs` shows every box and file dialog; the real Qt ones when none is given (tests script them). */
     explicit Main(std::unique_ptr<Dialogs> dialogs = nullptr, QWidget* parent = nullptr);
     ~Main() override;
+
+    /** The window's widgets by their names in the form, for tests and tools that drive it as a user does. */
+    Ui_MainWindow& form() const { return *ui; }
 
     // The working state. The corpus and the speaker map live in the workspace, which tells the
     // pages of every change.
@@ -255,6 +258,7 @@ private:
     /** Gives a page and every widget on it without a font of its own the panel's font. */
     static void give_page_font(QWidget* page, const QFont& font);
 
+    std::unique_ptr<Ui_MainWindow> ui;
     std::unique_ptr<Dialogs> dialogs_;
     std::vector<JobRunner*> runners_;
     bool closing_ = false;

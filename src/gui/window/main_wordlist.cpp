@@ -10,35 +10,35 @@
 #include <QApplication>
 
 void Main::word_list() {
-    if (listview_files_conc->count() == 0) {
+    if (ui->listview_files_conc->count() == 0) {
         display_info_box(no_documents_message());
         return;
     }
-    install_model(tableWidget_word_list, nullptr);
-    label_file_name->setText(QStringLiteral("Text File(s) Searched: "));
-    label_tot_n->setText(QStringLiteral("Total Number of Words: "));
-    label_tot_unique_n->setText(QStringLiteral("Total Number of Unique Words: "));
-    empty_list(listview_lateral_wordlist);
-    empty_list(listview_WL_active);
+    install_model(ui->tableWidget_word_list, nullptr);
+    ui->label_file_name->setText(QStringLiteral("Text File(s) Searched: "));
+    ui->label_tot_n->setText(QStringLiteral("Total Number of Words: "));
+    ui->label_tot_unique_n->setText(QStringLiteral("Total Number of Unique Words: "));
+    empty_list(ui->listview_lateral_wordlist);
+    empty_list(ui->listview_WL_active);
     QApplication::processEvents();
 
     std::optional<QStringList> files, speakers;
-    const int tab = tabWidget->currentIndex();
-    if (radio_search_all->isChecked()) {
-        listview_WL_active->addItem(QStringLiteral("All Text Files"));
-        label_file_name->setText(QStringLiteral("Text File(s) Searched: <b> All Text Files </b>"));
-    } else if (radio_search_selection->isChecked()) {
+    const int tab = ui->tabWidget->currentIndex();
+    if (ui->radio_search_all->isChecked()) {
+        ui->listview_WL_active->addItem(QStringLiteral("All Text Files"));
+        ui->label_file_name->setText(QStringLiteral("Text File(s) Searched: <b> All Text Files </b>"));
+    } else if (ui->radio_search_selection->isChecked()) {
         if (tab == 2)
             return;
-        QListWidget* list = tab == 0 ? listview_files_conc : listview_speaker_code;
+        QListWidget* list = tab == 0 ? ui->listview_files_conc : ui->listview_speaker_code;
         if (!list->currentItem()) {
             display_info_box(tab == 0 ? QStringLiteral("Please select a file first!")
                                       : QStringLiteral("Please select a speaker first!"));
             return;
         }
         const QString name = list->currentItem()->text();
-        listview_WL_active->addItem(name);
-        label_file_name->setText(QStringLiteral("Text File(s) Searched: <b>") + name + QStringLiteral("</b>"));
+        ui->listview_WL_active->addItem(name);
+        ui->label_file_name->setText(QStringLiteral("Text File(s) Searched: <b>") + name + QStringLiteral("</b>"));
         if (tab == 0)
             wordlist_selected_files = files = QStringList{name};
         else
@@ -46,22 +46,22 @@ void Main::word_list() {
     } else {
         if (tab == 2)
             return;
-        QListWidget* list = tab == 0 ? listview_files_conc_merged : listview_speaker_code_merged;
+        QListWidget* list = tab == 0 ? ui->listview_files_conc_merged : ui->listview_speaker_code_merged;
         if (!list->currentItem()) {
             display_info_box(QStringLiteral("Please select a merge first!"));
             return;
         }
         const QString label = list->currentItem()->text();
         const QStringList names = pelmora::names_in_merge_label(label);
-        listview_WL_active->addItem(label);
-        label_file_name->setText(QStringLiteral("Text File(s) Searched: <b>") + pelmora::printed_list(names) +
-                                 QStringLiteral("</b>"));
+        ui->listview_WL_active->addItem(label);
+        ui->label_file_name->setText(QStringLiteral("Text File(s) Searched: <b>") + pelmora::printed_list(names) +
+                                     QStringLiteral("</b>"));
         if (tab == 0)
             wordlist_selected_files = files = names;
         else
             wordlist_selected_speakers = speakers = names;
     }
-    const bool sort_by_freq = radio_sort_frequency->isChecked();
+    const bool sort_by_freq = ui->radio_sort_frequency->isChecked();
     active_selection = pelmora::ActiveSelection{files, speakers};
     const pelmora::LineTable::Ptr table = combined_files_lines();
     const pelmora::Scope scope{files, speakers};
@@ -70,7 +70,7 @@ void Main::word_list() {
         QStringList words;
     };
     start_job<Counted>(
-        word_list_job, wordlist_loader, tableWidget_word_list, {false, true},
+        word_list_job, wordlist_loader, ui->tableWidget_word_list, {false, true},
         [table, scope, sort_by_freq](const pelmora::CancelFlag* cancel) {
             Counted out;
             out.list =
@@ -87,27 +87,27 @@ void Main::word_list() {
 }
 
 void Main::update_word_list(int distinct, int total, const QStringList& words, QAbstractItemModel* model) {
-    label_tot_n->setText(QStringLiteral("Total Number of Words:  ") + QString::number(total));
-    label_tot_unique_n->setText(QStringLiteral("Total Number of Unique Words: ") + QString::number(distinct));
+    ui->label_tot_n->setText(QStringLiteral("Total Number of Words:  ") + QString::number(total));
+    ui->label_tot_unique_n->setText(QStringLiteral("Total Number of Unique Words: ") + QString::number(distinct));
     // The list shows one result only: a replaced job's words must not stay in front of the new ones.
-    empty_list(listview_lateral_wordlist);
-    listview_lateral_wordlist->addItems(words);
-    install_model(tableWidget_word_list, model);
-    tableWidget_word_list->resizeColumnsToContents();
+    empty_list(ui->listview_lateral_wordlist);
+    ui->listview_lateral_wordlist->addItems(words);
+    install_model(ui->tableWidget_word_list, model);
+    ui->tableWidget_word_list->resizeColumnsToContents();
     hide_loader(wordlist_loader);
     QApplication::processEvents();
 }
 
 void Main::search_word_list() {
-    if (listview_files_conc->count() == 0) {
+    if (ui->listview_files_conc->count() == 0) {
         display_info_box(no_documents_message());
         return;
     }
     reset_conc_screen();
-    const QListWidgetItem* active = listview_WL_active->item(0);
-    label_itm_sel_conc->setText(QStringLiteral("Text File(s) Searched: <b> ") + (active ? active->text() : QString()) +
-                                QStringLiteral(" </b>"));
-    const QListWidgetItem* word = listview_lateral_wordlist->currentItem();
+    const QListWidgetItem* active = ui->listview_WL_active->item(0);
+    ui->label_itm_sel_conc->setText(QStringLiteral("Text File(s) Searched: <b> ") +
+                                    (active ? active->text() : QString()) + QStringLiteral(" </b>"));
+    const QListWidgetItem* word = ui->listview_lateral_wordlist->currentItem();
     if (!word)
         return;
     const QString pattern = QStringLiteral("\\b") + word->text() + QStringLiteral("\\b");
@@ -116,62 +116,62 @@ void Main::search_word_list() {
 }
 
 void Main::clear_wordlist() {
-    install_model(tableWidget_word_list, nullptr);
-    empty_list(listview_lateral_wordlist);
-    empty_list(listview_WL_active);
-    label_file_name->setText(QStringLiteral("Text File(s) searched:"));
-    label_tot_n->setText(QStringLiteral("Total Number of Words:"));
-    label_tot_unique_n->setText(QStringLiteral("Total Number of Unique Words:"));
+    install_model(ui->tableWidget_word_list, nullptr);
+    empty_list(ui->listview_lateral_wordlist);
+    empty_list(ui->listview_WL_active);
+    ui->label_file_name->setText(QStringLiteral("Text File(s) searched:"));
+    ui->label_tot_n->setText(QStringLiteral("Total Number of Words:"));
+    ui->label_tot_unique_n->setText(QStringLiteral("Total Number of Unique Words:"));
 }
 
 void Main::file_view() {
-    if (listview_files_conc->count() == 0) {
+    if (ui->listview_files_conc->count() == 0) {
         display_info_box(no_documents_message());
         return;
     }
-    const QListWidgetItem* item = listview_files_conc->currentItem();
+    const QListWidgetItem* item = ui->listview_files_conc->currentItem();
     if (!item)
         return;
     const QString name = item->text();
     file_view_line_ = -1;
-    label_FileName->setText(QStringLiteral("File Name: <b> <font color='#b53464'> %1 </b>").arg(name));
-    empty_list(list_FileView_participants);
+    ui->label_FileName->setText(QStringLiteral("File Name: <b> <font color='#b53464'> %1 </b>").arg(name));
+    empty_list(ui->list_FileView_participants);
     const pelmora::LineTable::Ptr table = combined_files_lines();
     start_job<pelmora::FileViewFigures>(
-        file_view_job, file_view_loader, label_text_FileView, {false, true},
+        file_view_job, file_view_loader, ui->label_text_FileView, {false, true},
         [table, name](const pelmora::CancelFlag* cancel) { return pelmora::file_view_figures(*table, name, cancel); },
         [this](pelmora::FileViewFigures& f) { update_file_view(f.lines, f.words, f.speakers, f.text); });
 }
 
 void Main::update_file_view(int lines, int words, const QStringList& speakers, const QString& text) {
-    label_number_of_lines->setText(QStringLiteral("Number of Lines: %1").arg(lines));
-    label_tot_number_of_words->setText(QStringLiteral("Number of Words: %1").arg(words));
+    ui->label_number_of_lines->setText(QStringLiteral("Number of Lines: %1").arg(lines));
+    ui->label_tot_number_of_words->setText(QStringLiteral("Number of Words: %1").arg(words));
     // Only the shown document's speakers: a replaced job's list must not stay in front of them.
-    empty_list(list_FileView_participants);
-    list_FileView_participants->addItems(speakers);
+    empty_list(ui->list_FileView_participants);
+    ui->list_FileView_participants->addItems(speakers);
     // A transcript is always shown as the plain text it is, even if its first line looks like markup.
-    label_text_FileView->setPlainText(text);
+    ui->label_text_FileView->setPlainText(text);
     if (file_view_line_ >= 0)
-        label_text_FileView->show_line(file_view_line_);
+        ui->label_text_FileView->show_line(file_view_line_);
     file_view_line_ = -1;
     hide_loader(file_view_loader);
     QApplication::processEvents();
 }
 
 void Main::show_document_line(const QString& name, int line) {
-    const QList<QListWidgetItem*> found = listview_files_conc->findItems(name, Qt::MatchExactly);
+    const QList<QListWidgetItem*> found = ui->listview_files_conc->findItems(name, Qt::MatchExactly);
     if (found.isEmpty())
         return;
-    listview_files_conc->setCurrentItem(found.first());
-    tabWidget_Concordance->setCurrentWidget(tab_7);
+    ui->listview_files_conc->setCurrentItem(found.first());
+    ui->tabWidget_Concordance->setCurrentWidget(ui->tab_7);
     file_view();
     file_view_line_ = line;
 }
 
 void Main::clear_file_view() {
-    label_text_FileView->clear();
-    empty_list(list_FileView_participants);
-    label_FileName->setText(QStringLiteral("File Name:"));
-    label_number_of_lines->setText(QStringLiteral("Number of Lines:"));
-    label_tot_number_of_words->setText(QStringLiteral("Number of Words:"));
+    ui->label_text_FileView->clear();
+    empty_list(ui->list_FileView_participants);
+    ui->label_FileName->setText(QStringLiteral("File Name:"));
+    ui->label_number_of_lines->setText(QStringLiteral("Number of Lines:"));
+    ui->label_tot_number_of_words->setText(QStringLiteral("Number of Words:"));
 }
