@@ -55,6 +55,7 @@ void Main::save_state(const QString& path) {
     record->wordlist_selected_speakers = wordlist_selected_speakers;
     record->label_FileName = label_FileName->text();
     record->speaker_map = speaker_map;
+    record->notes_not_speech = speaker_map.notes_not_speech();
     record->kwic_sort = pelmora::kwic_keys_text(concordance_sort).split(QLatin1Char(','), Qt::SkipEmptyParts);
     std::vector<QStringList> rows;
     rows.reserve(static_cast<std::size_t>(table_results_to_export_model->rowCount()));
@@ -97,6 +98,7 @@ void Main::open_project(const QString& path) {
     invoke_loader(clipboard_loader, table_results_to_export);
     combined_files_lines = record.combined_files_lines ? record.combined_files_lines : pelmora::LineTable::empty();
     speaker_map = record.speaker_map;
+    speaker_map.set_notes_not_speech(record.notes_not_speech);
     QString unknown_keys;
     // The restored concordance comes back sorted, and the sort boxes show its keys; a key this
     // version does not know (a project from a later one) leaves the corpus order.
