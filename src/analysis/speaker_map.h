@@ -23,7 +23,7 @@ public:
     struct Entry {
         QString code;
         std::optional<QString> speaker; // nullopt: an annotation
-        QString document;               // empty: every document without an entry of its own for the code
+        QString document = {};          // empty: every document without an entry of its own for the code
         bool operator==(const Entry& o) const {
             return code == o.code && speaker == o.speaker && document == o.document;
         }

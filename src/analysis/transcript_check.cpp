@@ -351,9 +351,9 @@ std::vector<SpeakerMap::Entry> suggested_entries(const TranscriptCheck& check, c
     for (const int row : rows) {
         const CodeCheck& c = check.codes[static_cast<std::size_t>(row)];
         if (c.flag == CodeFlag::Annotation)
-            entries.push_back({codes[c.code], std::nullopt, QString()});
+            entries.push_back({codes[c.code], std::nullopt});
         else if (c.suggestion >= 0)
-            entries.push_back({codes[c.code], codes[c.suggestion], QString()});
+            entries.push_back({codes[c.code], codes[c.suggestion]});
     }
     return entries;
 }

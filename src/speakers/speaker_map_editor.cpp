@@ -236,7 +236,7 @@ QStringList SpeakerMapEditor::use_entries(const std::vector<SpeakerMap::Entry>& 
 }
 
 void SpeakerMapEditor::add_row() {
-    const int row = append_row({QString(), QString(), QString()});
+    const int row = append_row({QString(), QString()});
     ui_->table_map->setCurrentCell(row, ColCode);
     ui_->table_map->editItem(ui_->table_map->item(row, ColCode));
     update_notes();
