@@ -82,9 +82,9 @@ private:
     std::vector<std::int32_t> line_first_tag_; // line count + 1
     std::vector<Note> notes_;
     std::vector<std::int32_t> line_first_note_; // line count + 1, or empty when notes are speech
-    std::vector<SpeakerId> line_speaker_;      // the speaker in effect where each line starts
-    std::vector<SpeakerId> tag_effect_;        // per tag: the speaker in effect from its end
-    std::vector<std::int32_t> turn_first_;     // turn count + 1
+    std::vector<SpeakerId> line_speaker_;       // the speaker in effect where each line starts
+    std::vector<SpeakerId> tag_effect_;         // per tag: the speaker in effect from its end
+    std::vector<std::int32_t> turn_first_;      // turn count + 1
     std::vector<SpeakerId> turn_speaker_;
     int before_first_speaker_tag_ = 0;
 };

@@ -198,8 +198,8 @@ QString last_name_part(const QString& code) {
         const int width = code[i].isHighSurrogate() && i + 1 < code.size() && code[i + 1].isLowSurrogate() ? 2 : 1;
         const char32_t cp = width == 2 ? QChar::surrogateToUcs4(code[i], code[i + 1]) : code[i].unicode();
         const QChar::Category cat = QChar::category(cp);
-        const bool in_name = (cat >= QChar::Letter_Uppercase && cat <= QChar::Letter_Other) ||
-                             cat == QChar::Number_DecimalDigit;
+        const bool in_name =
+            (cat >= QChar::Letter_Uppercase && cat <= QChar::Letter_Other) || cat == QChar::Number_DecimalDigit;
         if (in_name && run < 0)
             run = i;
         i += width;
@@ -268,8 +268,8 @@ std::shared_ptr<const TranscriptCheck> check_transcripts(const TokenLayer::Ptr& 
 
 std::vector<ResultTable> check_tables(const std::shared_ptr<const TranscriptCheck>& check) {
     ResultTable codes;
-    codes.captions = QStringList{QStringLiteral("Code"),       QStringLiteral("Lines"), QStringLiteral("Documents"),
-                                 QStringLiteral("Tokens"),     QStringLiteral("Flag"),  QStringLiteral("Suggestion"),
+    codes.captions = QStringList{QStringLiteral("Code"),     QStringLiteral("Lines"), QStringLiteral("Documents"),
+                                 QStringLiteral("Tokens"),   QStringLiteral("Flag"),  QStringLiteral("Suggestion"),
                                  QStringLiteral("Mapped to")};
     codes.numeric = {0, 1, 1, 1, 0, 0, 0};
     codes.rows = static_cast<int>(check->codes.size());

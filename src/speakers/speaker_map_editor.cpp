@@ -342,8 +342,7 @@ void SpeakerMapEditor::update_notes() {
             for (int d = 0; table && d < table->document_count(); ++d)
                 loaded.append(table->document(d).name());
             for (const QString& document : map->documents_not_in(loaded))
-                notes.append(
-                    QStringLiteral("No document named %1 is loaded; its entries are kept.").arg(document));
+                notes.append(QStringLiteral("No document named %1 is loaded; its entries are kept.").arg(document));
         }
         pending = *map != applied_;
         if (pending)

@@ -50,7 +50,8 @@ void TestCliKeywords::outputs_data() {
         << QByteArray("Note: the target and the reference overlap; 9 tokens count on both sides.");
     QTest::newRow("a higher minimum") << (QStringList{"keywords", "--speakers", "A", "--min", "5"} + kKeyness)
                                       << csv({kKeywordsHeader, "q,5,0,454.545,0.000,6.931,3.322,+",
-                                              "x,5,0,454.545,0.000,6.931,3.322,+", "z,0,5,0.000,454.545,6.931,-3.322,-"})
+                                              "x,5,0,454.545,0.000,6.931,3.322,+",
+                                              "z,0,5,0.000,454.545,6.931,-3.322,-"})
                                       << QByteArray();
     QTest::newRow("dispersion by document")
         << (QStringList{"dispersion", "--term", "the"} + kSpread)

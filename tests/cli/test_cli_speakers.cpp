@@ -205,10 +205,9 @@ void TestCliSpeakers::warning_for_a_code_that_occurs_nowhere() {
 void TestCliSpeakers::help_names_every_command_and_option() {
     const Run run = run_cli({"--help"});
     QCOMPARE(run.status, 0);
-    for (const char* word :
-         {"  speakers [--term T", "  check [--speaker-map FILE]", "--sort K1[,K2[,K3]]", "--by-document",
-          "--except-speakers", "--speaker-map FILE", "code,speaker,document", "--notes", "Per 1,000", "STTR",
-          "similar", "Mapped to", "Unmatched Bracket Lines"})
+    for (const char* word : {"  speakers [--term T", "  check [--speaker-map FILE]", "--sort K1[,K2[,K3]]",
+                             "--by-document", "--except-speakers", "--speaker-map FILE", "code,speaker,document",
+                             "--notes", "Per 1,000", "STTR", "similar", "Mapped to", "Unmatched Bracket Lines"})
         QVERIFY2(run.out.contains(word), word);
 }
 

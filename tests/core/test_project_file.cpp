@@ -345,7 +345,8 @@ void TestProjectFile::rejects_hostile_input_data() {
     QTest::newRow("speaker map document that is null")
         << project_of("speaker_map", cbor(QCborArray{QCborValue(QCborArray{"A", "B", nullptr})}))
         << wrong("speaker_map");
-    QTest::newRow("number for the notes setting") << project_of("notes_not_speech", cbor(1)) << wrong("notes_not_speech");
+    QTest::newRow("number for the notes setting")
+        << project_of("notes_not_speech", cbor(1)) << wrong("notes_not_speech");
     QTest::newRow("speaker map code that is null")
         << project_of("speaker_map", cbor(QCborArray{QCborValue(QCborArray{nullptr, "B"})})) << wrong("speaker_map");
     QTest::newRow("speaker map of texts")

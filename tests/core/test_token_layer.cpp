@@ -108,7 +108,7 @@ void TestTokenLayer::positions() {
 
 void TestTokenLayer::speaker_map_file_data() {
     QTest::addColumn<QByteArray>("csv");
-    QTest::addColumn<QString>("entries"); // code=speaker@document, an annotation as code=; or the error
+    QTest::addColumn<QString>("entries");    // code=speaker@document, an annotation as code=; or the error
     QTest::addColumn<QByteArray>("written"); // the file form of the map read
 
     QTest::newRow("BOM, CR LF, blank records, annotation, quoted comma")
@@ -205,7 +205,7 @@ void TestTokenLayer::what_the_map_warns_about() {
 
 void TestTokenLayer::document_entries_data() {
     QTest::addColumn<QByteArray>("map");
-    QTest::addColumn<QString>("tokens");   // per document, joined by " | "
+    QTest::addColumn<QString>("tokens");    // per document, joined by " | "
     QTest::addColumn<QStringList>("names"); // the speaker names a scope may use
 
     // Documents one, two and three: "[CJ] a [laughs] b", "[CJ] c", "[A] d".
@@ -213,11 +213,10 @@ void TestTokenLayer::document_entries_data() {
         << QByteArray("code,speaker,document\nCJ,REHNQUIST,one\nCJ,ROBERTS,\n")
         << "a/REHNQUIST b/laughs | c/ROBERTS | d/A" << QStringList({"REHNQUIST", "laughs", "ROBERTS", "A"});
     QTest::newRow("without an entry for every document the code stands for itself elsewhere")
-        << QByteArray("code,speaker,document\nCJ,REHNQUIST,one\n")
-        << "a/REHNQUIST b/laughs | c/CJ | d/A" << QStringList({"REHNQUIST", "laughs", "CJ", "A"});
-    QTest::newRow("an annotation in one document only")
-        << QByteArray("code,speaker,document\nlaughs,,one\nCJ,,two\n") << "a/CJ b/CJ | c/None | d/A"
-        << QStringList({"CJ", "A"});
+        << QByteArray("code,speaker,document\nCJ,REHNQUIST,one\n") << "a/REHNQUIST b/laughs | c/CJ | d/A"
+        << QStringList({"REHNQUIST", "laughs", "CJ", "A"});
+    QTest::newRow("an annotation in one document only") << QByteArray("code,speaker,document\nlaughs,,one\nCJ,,two\n")
+                                                        << "a/CJ b/CJ | c/None | d/A" << QStringList({"CJ", "A"});
     QTest::newRow("names come only from documents where the code occurs")
         << QByteArray("code,speaker,document\nCJ,REHNQUIST,one\nCJ,ROBERTS,two\nCJ,MARSHALL,\nA,B,one\n")
         << "a/REHNQUIST b/laughs | c/ROBERTS | d/A" << QStringList({"REHNQUIST", "laughs", "ROBERTS", "A"});
@@ -256,22 +255,36 @@ void TestTokenLayer::notes_data() {
     QTest::addColumn<int>("before_first_speaker_tag");
 
     QTest::newRow("a note on a line of its own no longer counts for the previous speaker")
-        << "[A] yes\n(Laughter.)\n[B] no" << "yes/A no/B" << "A:1 B:1" << 0;
-    QTest::newRow("a note before the first speaker tag is no talk of None")
-        << "(Recess.)\n[A] so (inaudible) then" << "so/A then/A" << "A:2" << 0;
-    QTest::newRow("nested: the innermost pair is the note")
-        << "[A] a (b (c) d) e" << "a/A b/A d/A e/A" << "A:4" << 0;
-    QTest::newRow("unbalanced: an opening without a closing, a closing without an opening")
-        << "[A] a (b c\n[A] d) e (f" << "a/A b/A c/A d/A e/A f/A" << "A:6" << 0;
-    QTest::newRow("an empty note; two notes on a line")
-        << "[A] () a (b) c (d)" << "a/A c/A" << "A:2" << 0;
-    QTest::newRow("tags are blanked first: a note may hold a tag, which still names a speaker")
-        << "[A] a (b [B] c) d" << "a/A d/B" << "A:1 B:1" << 0;
+        << "[A] yes\n(Laughter.)\n[B] no"
+        << "yes/A no/B"
+        << "A:1 B:1" << 0;
+    QTest::newRow("a note before the first speaker tag is no talk of None") << "(Recess.)\n[A] so (inaudible) then"
+                                                                            << "so/A then/A"
+                                                                            << "A:2" << 0;
+    QTest::newRow("nested: the innermost pair is the note") << "[A] a (b (c) d) e"
+                                                            << "a/A b/A d/A e/A"
+                                                            << "A:4" << 0;
+    QTest::newRow("unbalanced: an opening without a closing, a closing without an opening") << "[A] a (b c\n[A] d) e (f"
+                                                                                            << "a/A b/A c/A d/A e/A f/A"
+                                                                                            << "A:6" << 0;
+    QTest::newRow("an empty note; two notes on a line") << "[A] () a (b) c (d)"
+                                                        << "a/A c/A"
+                                                        << "A:2" << 0;
+    QTest::newRow("tags are blanked first: a note may hold a tag, which still names a speaker") << "[A] a (b [B] c) d"
+                                                                                                << "a/A d/B"
+                                                                                                << "A:1 B:1" << 0;
     QTest::newRow("a lone square bracket breaks a note") << "[A] (see [x) y\n[A] (z] w)"
-                                                         << "see/A x/A y/A z/A w/A" << "A:5" << 0;
-    QTest::newRow("round brackets inside a tag are the tag's") << "[A (x)] y" << "y/A (x)" << "A (x):1" << 0;
-    QTest::newRow("a note never runs across lines") << "[A] (a\nb)" << "a/A b/A" << "A:2" << 0;
-    QTest::newRow("a note mid-word splits it") << "ab(c)de" << "ab/None de/None" << "None:2" << 2;
+                                                         << "see/A x/A y/A z/A w/A"
+                                                         << "A:5" << 0;
+    QTest::newRow("round brackets inside a tag are the tag's") << "[A (x)] y"
+                                                               << "y/A (x)"
+                                                               << "A (x):1" << 0;
+    QTest::newRow("a note never runs across lines") << "[A] (a\nb)"
+                                                    << "a/A b/A"
+                                                    << "A:2" << 0;
+    QTest::newRow("a note mid-word splits it") << "ab(c)de"
+                                               << "ab/None de/None"
+                                               << "None:2" << 2;
 }
 
 void TestTokenLayer::notes() {
@@ -342,9 +355,8 @@ void TestTokenLayer::hits_data() {
     QTest::newRow("never inside a tag; speaker at the match start")
         << "[QUESTION] a question\n[A] question [QUESTION]"
         << "question" << int(MatchMode::Equals) << false << "0:13-21/QUESTION@1 1:4-12/A@2";
-    QTest::newRow("a match across a tag's edge is not speech")
-        << "ab[X]cd [Y]"
-        << "ab\\[x" << int(MatchMode::Anywhere) << false << "";
+    QTest::newRow("a match across a tag's edge is not speech") << "ab[X]cd [Y]"
+                                                               << "ab\\[x" << int(MatchMode::Anywhere) << false << "";
     QTest::newRow("a match inside a word: position is the token it ends in")
         << "[A] walking, walked"
         << "alk" << int(MatchMode::Anywhere) << false << "0:4-11/A@0 0:13-19/A@1";

@@ -91,8 +91,7 @@ void TestTranscriptCheck::check_data() {
     QTest::newRow("the map decides only the tokens before the first speaker tag")
         << Documents{{QStringLiteral("c"), QStringLiteral("[note] so so\n[A] yes")}}
         << QByteArray("code,speaker\nnote,\n")
-        << kCodeHeader + "A,1,1,1,,,\nnote,1,1,2,annotation,annotation,annotation\n\n" + kDocumentHeader +
-               "c,2,0,\n";
+        << kCodeHeader + "A,1,1,1,,,\nnote,1,1,2,annotation,annotation,annotation\n\n" + kDocumentHeader + "c,2,0,\n";
     QTest::newRow("typo: most lines, ties by code point; not for short keys or under 5x")
         << Documents{{QStringLiteral("t"), repeated(QStringLiteral("[ABCDG] g"), 5) + QLatin1Char('\n') +
                                                repeated(QStringLiteral("[ABCDF] f"), 5) + QLatin1Char('\n') +
@@ -220,25 +219,24 @@ void TestTranscriptCheck::keys_and_annotations_data() {
                                        << "STRASSE" << true;
     QTest::newRow("a superscript digit is no decimal digit") << QString::fromUtf8("X²") << "X"
                                                              << "X" << false;
-    QTest::newRow("other scripts' digits stay") << QString::fromUtf8("MR P٣") << QString::fromUtf8("MRP٣")
-                                                << QString::fromUtf8("P٣") << false;
+    QTest::newRow("other scripts' digits stay")
+        << QString::fromUtf8("MR P٣") << QString::fromUtf8("MRP٣") << QString::fromUtf8("P٣") << false;
     QTest::newRow("a time stamp among capitals") << "Q 10:05"
                                                  << "Q1005"
                                                  << "05" << true;
     QTest::newRow("not a time stamp") << "NOTE 1:5"
                                       << "NOTE15"
                                       << "5" << false;
-    QTest::newRow("a title-case letter is neither") << QString::fromUtf8("ǅ") << QString::fromUtf8("Ǆ")
-                                                    << QString::fromUtf8("Ǆ") << false;
+    QTest::newRow("a title-case letter is neither")
+        << QString::fromUtf8("ǅ") << QString::fromUtf8("Ǆ") << QString::fromUtf8("Ǆ") << false;
     QTest::newRow("digits only") << "123"
                                  << "123"
                                  << "123" << false;
     QTest::newRow("trailing punctuation") << "JUSTICE_TO_KAVANAUGH:"
                                           << "JUSTICETOKAVANAUGH"
                                           << "KAVANAUGH" << false;
-    QTest::newRow("letters beyond the basic plane") << QString::fromUtf8("MR 𝐀𝐁")
-                                                    << QString::fromUtf8("MR𝐀𝐁")
-                                                    << QString::fromUtf8("𝐀𝐁") << false;
+    QTest::newRow("letters beyond the basic plane")
+        << QString::fromUtf8("MR 𝐀𝐁") << QString::fromUtf8("MR𝐀𝐁") << QString::fromUtf8("𝐀𝐁") << false;
     QTest::newRow("nothing to keep") << "--"
                                      << ""
                                      << "" << false;

@@ -92,8 +92,7 @@ const QStringList kProfile = {
 const QStringList kTheBySpeaker = {QStringLiteral("laughs,1,2,500.000,1,1,100.00"),
                                    QStringLiteral("ROSA,1,4,250.000,1,2,50.00"),
                                    QStringLiteral("Rosa,1,6,166.667,1,1,100.00"),
-                                   QStringLiteral("INT,0,7,0.000,0,2,0.00"),
-                                   QStringLiteral("None,0,2,0.000,0,1,0.00")};
+                                   QStringLiteral("INT,0,7,0.000,0,2,0.00"), QStringLiteral("None,0,2,0.000,0,1,0.00")};
 
 } // namespace
 
@@ -227,8 +226,7 @@ void TestSpeakersPage::term_by_speaker_data() {
         << "the" << false << "radio_term_equals" << false << QString() << kTheBySpeaker;
     QTest::newRow("starts with, everyone but INT in one document")
         << "s" << false << "radio_term_starts_with" << true << QString()
-        << QStringList(
-               {"Rosa,2,6,333.333,1,1,100.00", "laughs,1,2,500.000,1,1,100.00", "ROSA,1,3,333.333,1,1,100.00"});
+        << QStringList({"Rosa,2,6,333.333,1,1,100.00", "laughs,1,2,500.000,1,1,100.00", "ROSA,1,3,333.333,1,1,100.00"});
     QTest::newRow("two words switch to Compound/Multi-word")
         << "the sea" << false << "radio_term_anywhere" << false
         << "For multi word token(s) or token(s) with punctuation(s), select 'Compound/Multi Word' button"
@@ -354,8 +352,7 @@ void TestSpeakersPage::entries_for_one_document() {
     s.click("btn_map_apply");
     QCOMPARE(s.w->speaker_map.resolve(QStringLiteral("ROSA"), QStringLiteral("one")),
              std::optional<QString>(QStringLiteral("Rosa Diaz")));
-    QTRY_COMPARE(entries(s.child<QListWidget>("list_speakers")),
-                 QStringList({"INT", "Rosa Diaz", "ROSA", "Ms Rosa"}));
+    QTRY_COMPARE(entries(s.child<QListWidget>("list_speakers")), QStringList({"INT", "Rosa Diaz", "ROSA", "Ms Rosa"}));
 
     // Exported with three columns, entries for every document first; read back as written.
     const QString out = dir.filePath(QStringLiteral("out.csv"));
