@@ -111,13 +111,14 @@ void flag_codes(const QStringList& codes, std::vector<CodeCheck>* checks) {
         if (!leader.contains(keys.back()))
             leader.insert(keys.back(), c.code);
     }
-    // The first code in table order with at least five times the Lines of row i that fits, or -1.
+    // The first code in table order with at least five times the Lines of row i for which
+    // fits(i, j) holds, or -1.
     auto most_used = [&](std::size_t i, auto fits) {
         for (std::size_t j = 0; j < checks->size(); ++j) {
             const CodeCheck& other = (*checks)[j];
             if (static_cast<std::int64_t>(other.lines) < 5 * static_cast<std::int64_t>((*checks)[i].lines))
                 break;
-            if (fits(j))
+            if (fits(i, j))
                 return other.code;
         }
         return -1;
@@ -140,11 +141,9 @@ void flag_codes(const QStringList& codes, std::vector<CodeCheck>* checks) {
         } else if (leader.value(keys[i]) != c.code) {
             c.flag = CodeFlag::Variant;
             c.suggestion = leader.value(keys[i]);
-        } else if (key_points[i].size() >= 5 &&
-                   (c.suggestion = most_used(i, [&](std::size_t j) { return typo_of(i, j); })) >= 0) {
+        } else if (key_points[i].size() >= 5 && (c.suggestion = most_used(i, typo_of)) >= 0) {
             c.flag = CodeFlag::Typo;
-        } else if (code_points(last_parts[i]).size() >= 4 &&
-                   (c.suggestion = most_used(i, [&](std::size_t j) { return similar_to(i, j); })) >= 0) {
+        } else if (code_points(last_parts[i]).size() >= 4 && (c.suggestion = most_used(i, similar_to)) >= 0) {
             c.flag = CodeFlag::Similar;
         }
     }
