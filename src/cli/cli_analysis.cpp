@@ -42,11 +42,18 @@ CliAnalysis cli_analysis(const CliArgs& a, const LineTable::Ptr& table) {
         if (!SpeakerMap::from_csv(file.readAll(), &map, &error))
             cli_fail(QStringLiteral("The speaker map %1 cannot be read: %2").arg(path, error));
     }
+    map.set_notes_not_speech(a.has(QStringLiteral("notes")));
     CliAnalysis analysis;
     analysis.layer = TokenLayer::build(table, map);
     for (const QString& code : map.codes_not_in(analysis.layer->codes()))
         cli_note(
             QStringLiteral("Warning: the speaker map has an entry for %1, which occurs in no document.").arg(code));
+    QStringList documents;
+    for (int d = 0; d < table->document_count(); ++d)
+        documents.append(table->document(d).name());
+    for (const QString& document : map.documents_not_in(documents))
+        cli_note(QStringLiteral("Warning: the speaker map has an entry for the document %1, which is not loaded.")
+                     .arg(document));
     analysis.scope = cli_resolve(*analysis.layer, cli_analysis_scope(a));
     return analysis;
 }

@@ -14,9 +14,10 @@ struct CliAnalysis {
 };
 
 /**
- * Reads --speaker-map (warning on stderr about entries for codes that occur nowhere), builds the
- * token layer and resolves --docs, --speakers and --except-speakers. Any error ends the program
- * with status 1 before anything is computed.
+ * Reads --speaker-map (warning on stderr about entries for codes that occur nowhere and for
+ * documents that are not loaded) and --notes, builds the token layer and resolves --docs,
+ * --speakers and --except-speakers. Any error ends the program with status 1 before anything is
+ * computed.
  */
 CliAnalysis cli_analysis(const CliArgs& args, const pelmora::LineTable::Ptr& table);
 

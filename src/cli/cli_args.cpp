@@ -20,6 +20,7 @@ constexpr OptionInfo kOptions[] = {
     {"speakers", true},
     {"except-speakers", true},
     {"speaker-map", true},
+    {"notes", false},
     {"by-document", false},
     {"count", false},
     {"freq", false},

@@ -46,7 +46,7 @@ Commands:
       then the document's text.
   speakers [--term T [--multi] [--match equals|starts|ends|anywhere]]
            [--by-document] [--docs a,b] [--speakers A,B | --except-speakers A,B]
-           [--speaker-map FILE] [-o FILE]
+           [--speaker-map FILE] [--notes] [-o FILE]
       Without --term, the talk profile: one row per speaker with words in scope,
       columns Speaker, Tokens, Share (% of the words in scope), Turns, MLT (mean
       length of turn in words), Types, TTR, STTR (mean TTR of full 1,000-word
@@ -54,7 +54,8 @@ Commands:
       With --term (read as concordance reads it), one row per speaker with
       columns Speaker, Hits, Tokens, Per 1,000, Documents with hits, Documents
       and Range (% of the speaker's documents with a hit), most hits first.
-      Matches inside tags are not speech and never count.
+      Matches inside tags (and, with --notes, inside notes) are not speech and
+      never count.
       --by-document gives one row per document and speaker, documents in load
       order, with a Document column first (with --term: Document, Speaker,
       Hits, Tokens, Per 1,000).
@@ -62,22 +63,27 @@ Commands:
       document's first speaker tag. --docs and the speaker options combine;
       --speakers never includes None, --except-speakers keeps it.
       The number of rows, the totals and the seconds go to stderr.
-  check [--speaker-map FILE] [-o FILE]
+  check [--speaker-map FILE] [--notes] [-o FILE]
       Check the tags of every document. First table: one row per distinct code,
       columns Code, Lines, Documents, Tokens (counted as if there were no
-      speaker map), Flag and Suggestion, most lines first. Flags: empty (the
-      code []), annotation (lower-case letters and no capital, or a time stamp;
-      suggestion: annotation), variant (another spelling of a code with more
-      lines once case and everything but letters and digits are set aside;
-      suggestion: the most used spelling), typo (one letter added, dropped,
-      changed or swapped from a code used at least five times as often;
-      suggestion: that code). Then, after an empty record, one row per
-      document: Document, Tokens Before First Speaker Tag (the speaker map
-      decides which tags name speakers), Unmatched Bracket Lines (lines with a
-      [ or ] outside every tag) and their Line Numbers.
+      speaker map), Flag, Suggestion and Mapped to, most lines first. Flags:
+      empty (the code []), annotation (lower-case letters and no capital, or a
+      time stamp; suggestion: annotation), variant (another spelling of a code
+      with more lines once case and everything but letters and digits are set
+      aside; suggestion: the most used spelling), typo (one letter added,
+      dropped, changed or swapped from a code used at least five times as
+      often; suggestion: that code), similar (the same last name part, of 4 or
+      more letters and digits, as another code used at least five times as
+      often: JUDGE_ALITO and JUSTICE_ALITO; suggestion: that code). Mapped to is
+      what the speaker map's entry for every document makes of the code: a
+      speaker, annotation, or "per document" when it has entries for single
+      documents only. Then, after an empty record, one row per document:
+      Document, Tokens Before First Speaker Tag (the speaker map decides which
+      tags name speakers), Unmatched Bracket Lines (lines with a [ or ] outside
+      every tag) and their Line Numbers.
   keywords [--docs a,b] [--speakers A,B | --except-speakers A,B]
            [--ref-docs a,b] [--ref-speakers A,B | --ref-except-speakers A,B]
-           [--min N] [--speaker-map FILE] [-o FILE]
+           [--min N] [--speaker-map FILE] [--notes] [-o FILE]
       Write the keywords of the target (the scope of --docs and --speakers or
       --except-speakers) against the reference (the scope of the --ref-* options,
       a part not given meaning all; with no --ref-* option, every token not in the
@@ -87,7 +93,7 @@ Commands:
       that overlap are allowed and noted on stderr; a side without tokens is an error.
   dispersion --term T [--multi] [--match equals|starts|ends|anywhere]
              [--by document|speaker] [--docs a,b] [--speakers A,B | --except-speakers A,B]
-             [--speaker-map FILE] [--plot FILE.svg|FILE.png] [-o FILE]
+             [--speaker-map FILE] [--notes] [--plot FILE.svg|FILE.png] [-o FILE]
       Write how the hits of the term (read as by concordance) spread over the
       documents of the scope, or its speakers with --by speaker, as CSV: Document,
       Tokens, Hits, Per 1,000, Positions (or Speaker, Tokens, Hits, Per 1,000), an
@@ -95,7 +101,8 @@ Commands:
       (one bar per part with a tick at each hit) as SVG or PNG, by the file's suffix.
   collocates --term T [--multi] [--match equals|starts|ends|anywhere]
              [--span L,R] [--across-turns] [--min N] [--docs a,b]
-             [--speakers A,B | --except-speakers A,B] [--speaker-map FILE] [-o FILE]
+             [--speakers A,B | --except-speakers A,B] [--speaker-map FILE] [--notes]
+             [-o FILE]
       Write the words found near the hits of the term (read as by concordance) as
       CSV: Word, Freq, FreqL, FreqR, Freq in scope, MI, T, LL, logDice, by LL
       descending. The window is L words to the left and R to the right (each 0 to
@@ -105,7 +112,8 @@ Commands:
       occurrences in the windows (default 3). A term without hits gives the header
       only and "0 hits" on stderr.
   clusters --n A[-B] [--term W] [--min N] [--docs a,b]
-           [--speakers A,B | --except-speakers A,B] [--speaker-map FILE] [-o FILE]
+           [--speakers A,B | --except-speakers A,B] [--speaker-map FILE] [--notes]
+           [-o FILE]
       Write the runs of A to B consecutive words (2 to 6) within one speaker's turn
       as CSV: Cluster, N, Freq, Range (the documents where it occurs), by Freq
       descending. A line end inside a turn does not break a run. --term keeps the
@@ -133,8 +141,15 @@ clusters):
                              per code: the speaker it stands for, or an empty
                              speaker for an annotation tag (a note, no speaker). A
                              code without an entry stands for itself; aliases
-                             resolve in one step. An entry for a code that occurs
-                             nowhere is kept, with a warning on stderr.
+                             resolve in one step. With the header
+                             code,speaker,document, an entry with a document
+                             holds in that document only, before the code's entry
+                             without one. An entry for a code that occurs nowhere,
+                             or for a document that is not loaded, is kept, with a
+                             warning on stderr.
+  --notes                    round-bracket notes such as (Laughter.) are not
+                             speech: blanked like tags, they change no speaker
+                             and no hit lies in them (check: its token counts).
 
 Every option that takes a value also takes it as --option=value. A name in --docs,
 --speakers or --except-speakers that is not loaded (for speakers: not a speaker name

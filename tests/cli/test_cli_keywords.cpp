@@ -38,28 +38,29 @@ void TestCliKeywords::outputs_data() {
     QTest::addColumn<QByteArray>("note"); // a line expected on stderr, or empty
 
     const QByteArray a_rows =
-        csv({kKeywordsHeader, "q,5,0,454.55,0.00,6.931,3.322,+", "x,5,0,454.55,0.00,6.931,3.322,+",
-             "z,0,5,0.00,454.55,6.931,-3.322,-", "w,0,3,0.00,272.73,4.159,-2.585,-"});
+        csv({kKeywordsHeader, "q,5,0,454.545,0.000,6.931,3.322,+", "x,5,0,454.545,0.000,6.931,3.322,+",
+             "z,0,5,0.000,454.545,6.931,-3.322,-", "w,0,3,0.000,272.727,4.159,-2.585,-"});
     QTest::newRow("keywords of a speaker against the rest")
         << (QStringList{"keywords", "--speakers", "A"} + kKeyness) << a_rows << QByteArray();
     QTest::newRow("against a reference speaker, --option=value")
         << (QStringList{"keywords", "--speakers=A", "--ref-speakers=B"} + kKeyness) << a_rows << QByteArray();
     QTest::newRow("overlapping scopes are noted")
         << (QStringList{"keywords", "--speakers", "A", "--ref-docs", "keyness_1"} + kKeyness)
-        << csv({kKeywordsHeader, "z,0,4,0.00,235.29,3.992,-2.372,-"})
+        << csv({kKeywordsHeader, "z,0,4,0.000,235.294,3.992,-2.372,-"})
         << QByteArray("Note: the target and the reference overlap; 9 tokens count on both sides.");
     QTest::newRow("a higher minimum") << (QStringList{"keywords", "--speakers", "A", "--min", "5"} + kKeyness)
-                                      << csv({kKeywordsHeader, "q,5,0,454.55,0.00,6.931,3.322,+",
-                                              "x,5,0,454.55,0.00,6.931,3.322,+", "z,0,5,0.00,454.55,6.931,-3.322,-"})
+                                      << csv({kKeywordsHeader, "q,5,0,454.545,0.000,6.931,3.322,+",
+                                              "x,5,0,454.545,0.000,6.931,3.322,+",
+                                              "z,0,5,0.000,454.545,6.931,-3.322,-"})
                                       << QByteArray();
     QTest::newRow("dispersion by document")
         << (QStringList{"dispersion", "--term", "the"} + kSpread)
-        << csv({"Document,Tokens,Hits,\"Per 1,000\",Positions", "spread_1,6,2,333.33,0.3333 0.6667",
-                "spread_2,8,0,0.00,", "spread_3,4,2,500.00,0.0000 0.2500", "", "Range,DP,DPnorm", "2,0.4444,0.5714"})
+        << csv({"Document,Tokens,Hits,\"Per 1,000\",Positions", "spread_1,6,2,333.333,0.3333 0.6667",
+                "spread_2,8,0,0.000,", "spread_3,4,2,500.000,0.0000 0.2500", "", "Range,DP,DPnorm", "2,0.4444,0.5714"})
         << QByteArray("parts=3 hits=4");
     QTest::newRow("dispersion by speaker in some documents")
         << (QStringList{"dispersion", "--term", "THE", "--by", "speaker", "--docs", "spread_1,spread_2"} + kSpread)
-        << csv({"Speaker,Tokens,Hits,\"Per 1,000\"", "B,10,1,100.00", "A,4,1,250.00", "", "Range,DP,DPnorm",
+        << csv({"Speaker,Tokens,Hits,\"Per 1,000\"", "B,10,1,100.000", "A,4,1,250.000", "", "Range,DP,DPnorm",
                 "2,0.2143,0.3000"})
         << QByteArray();
 }

@@ -37,11 +37,12 @@ inline pelmora::ResolvedScope scope_of(const pelmora::TokenLayer& layer, const Q
 
 /** A token layer over documents given as (name, text), with a speaker map in its file form. */
 inline pelmora::TokenLayer::Ptr layer_of(const std::vector<std::pair<QString, QString>>& documents,
-                                         const QByteArray& map_csv = {}) {
+                                         const QByteArray& map_csv = {}, bool notes_not_speech = false) {
     pelmora::SpeakerMap map;
     QString error;
     if (!map_csv.isEmpty() && !pelmora::SpeakerMap::from_csv(map_csv, &map, &error))
         qFatal("bad map in a test: %s", qPrintable(error));
+    map.set_notes_not_speech(notes_not_speech);
     return pelmora::TokenLayer::build(file_table(documents), map);
 }
 

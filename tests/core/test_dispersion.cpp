@@ -60,35 +60,35 @@ void TestDispersion::tables_data() {
     QTest::newRow("by document") << "the" << false << ""
                                  << ""
                                  << QStringList{"Document,Tokens,Hits,Per 1,000,Positions",
-                                                "d1,6,2,333.33,0.3333 0.6667",
-                                                "d2,8,0,0.00,",
-                                                "d3,4,2,500.00,0.0000 0.2500",
+                                                "d1,6,2,333.333,0.3333 0.6667",
+                                                "d2,8,0,0.000,",
+                                                "d3,4,2,500.000,0.0000 0.2500",
                                                 "Range,DP,DPnorm",
                                                 "2,0.4444,0.5714"}
                                  << "";
     // B 10 tokens with 1 hit, A 8 with 3: DP = ½(|1/4 − 10/18| + |3/4 − 8/18|) = 11/36; DPnorm = (11/36) / (10/18).
     QTest::newRow("by speaker, most tokens first") << "the" << true << ""
                                                    << ""
-                                                   << QStringList{"Speaker,Tokens,Hits,Per 1,000", "B,10,1,100.00",
-                                                                  "A,8,3,375.00", "Range,DP,DPnorm", "2,0.3056,0.5500"}
+                                                   << QStringList{"Speaker,Tokens,Hits,Per 1,000", "B,10,1,100.000",
+                                                                  "A,8,3,375.000", "Range,DP,DPnorm", "2,0.3056,0.5500"}
                                                    << "";
     // B's hit in d1 is out of scope, d2 holds no token of A; positions still count all tokens of d1.
     QTest::newRow("one speaker by document")
         << "the" << false << "A"
         << ""
-        << QStringList{"Document,Tokens,Hits,Per 1,000,Positions", "d1,4,1,250.00,0.3333",
-                       "d3,4,2,500.00,0.0000 0.2500", "Range,DP,DPnorm", "2,0.1667,0.3333"}
+        << QStringList{"Document,Tokens,Hits,Per 1,000,Positions", "d1,4,1,250.000,0.3333",
+                       "d3,4,2,500.000,0.0000 0.2500", "Range,DP,DPnorm", "2,0.1667,0.3333"}
         << "";
     QTest::newRow("no hits: zero rows and no DP")
         << "zebra" << false << ""
         << "d1,d3"
-        << QStringList{"Document,Tokens,Hits,Per 1,000,Positions", "d1,6,0,0.00,", "d3,4,0,0.00,", "Range,DP,DPnorm",
+        << QStringList{"Document,Tokens,Hits,Per 1,000,Positions", "d1,6,0,0.000,", "d3,4,0,0.000,", "Range,DP,DPnorm",
                        "0,,"}
         << "";
     QTest::newRow("a single part leaves DPnorm empty")
         << "e" << false << ""
         << "d2"
-        << QStringList{"Document,Tokens,Hits,Per 1,000,Positions", "d2,8,1,125.00,0.0000", "Range,DP,DPnorm",
+        << QStringList{"Document,Tokens,Hits,Per 1,000,Positions", "d2,8,1,125.000,0.0000", "Range,DP,DPnorm",
                        "1,0.0000,"}
         << "";
     QTest::newRow("a scope without tokens") << "the" << false << "B"

@@ -116,14 +116,14 @@ void TestKeywords::threshold_and_minimum_data() {
     QTest::addColumn<int>("min");
     QTest::addColumn<QString>("row"); // the row of k, empty when it is no keyword
 
-    QTest::newRow("LL 3.84034 is kept") << 1 << 22 << 8 << 37 << 3 << "k,1,22,125.00,594.59,3.840,-2.250,-";
+    QTest::newRow("LL 3.84034 is kept") << 1 << 22 << 8 << 37 << 3 << "k,1,22,125.000,594.595,3.840,-2.250,-";
     QTest::newRow("LL 3.83993 is left out though it prints as 3.840") << 7 << 2 << 11 << 13 << 3 << "";
-    QTest::newRow("zero in the reference") << 5 << 0 << 6 << 11 << 3 << "k,5,0,833.33,0.00,10.415,4.196,+";
-    QTest::newRow("zero in the target") << 0 << 5 << 6 << 11 << 3 << "k,0,5,0.00,454.55,4.353,-2.447,-";
-    QTest::newRow("minimum met by the target for +") << 5 << 0 << 6 << 11 << 5 << "k,5,0,833.33,0.00,10.415,4.196,+";
+    QTest::newRow("zero in the reference") << 5 << 0 << 6 << 11 << 3 << "k,5,0,833.333,0.000,10.415,4.196,+";
+    QTest::newRow("zero in the target") << 0 << 5 << 6 << 11 << 3 << "k,0,5,0.000,454.545,4.353,-2.447,-";
+    QTest::newRow("minimum met by the target for +") << 5 << 0 << 6 << 11 << 5 << "k,5,0,833.333,0.000,10.415,4.196,+";
     QTest::newRow("minimum missed by the target for +") << 5 << 0 << 6 << 11 << 6 << "";
     QTest::newRow("minimum met by the reference for -")
-        << 4 << 3 << 100 << 10 << 3 << "k,4,3,40.00,300.00,5.589,-2.907,-";
+        << 4 << 3 << 100 << 10 << 3 << "k,4,3,40.000,300.000,5.589,-2.907,-";
     QTest::newRow("for - the target's count does not meet the minimum") << 4 << 3 << 100 << 10 << 4 << "";
     QTest::newRow("frequent in the target but under the threshold") << 4 << 0 << 60 << 20 << 3 << "";
 }
@@ -158,8 +158,8 @@ void TestKeywords::scopes_data() {
     QTest::addColumn<qint64>("shared");
     QTest::addColumn<QString>("error");
 
-    const QStringList a_rows{"q,5,0,454.55,0.00,6.931,3.322,+", "x,5,0,454.55,0.00,6.931,3.322,+",
-                             "z,0,5,0.00,454.55,6.931,-3.322,-", "w,0,3,0.00,272.73,4.159,-2.585,-"};
+    const QStringList a_rows{"q,5,0,454.545,0.000,6.931,3.322,+", "x,5,0,454.545,0.000,6.931,3.322,+",
+                             "z,0,5,0.000,454.545,6.931,-3.322,-", "w,0,3,0.000,272.727,4.159,-2.585,-"};
     QTest::newRow("a speaker against the rest; equal LL ordered by word")
         << speakers({"A"}) << std::optional<AnalysisScope>() << a_rows << 11LL << 11LL << 0LL << "";
     QTest::newRow("the same against the other speaker named")
@@ -168,7 +168,7 @@ void TestKeywords::scopes_data() {
                                                 << QStringList() << 17LL << 5LL << 0LL << "";
     QTest::newRow("overlapping scopes count shared tokens on both sides")
         << speakers({"A"}) << std::optional<AnalysisScope>(documents({"d1"}))
-        << QStringList{"z,0,4,0.00,235.29,3.992,-2.372,-"} << 11LL << 17LL << 9LL << "";
+        << QStringList{"z,0,4,0.000,235.294,3.992,-2.372,-"} << 11LL << 17LL << 9LL << "";
     QTest::newRow("an empty target") << speakers({"A", "B"}, SpeakerFilter::Except) << std::optional<AnalysisScope>()
                                      << QStringList() << 0LL << 22LL << 0LL << "The target has no tokens.";
     QTest::newRow("the whole corpus leaves no rest")

@@ -70,8 +70,10 @@ ProjectRecord full_record() {
         std::vector<QStringList>{{"INT", "1", "so", "tell", "me", "interview_rosa"}, {}, {"", "😀"}};
     r.speaker_map.set(QStringLiteral("JSUTICE"), QStringLiteral("JUSTICE"));
     r.speaker_map.set(QStringLiteral("laughs"), std::nullopt);
+    r.speaker_map.set(QStringLiteral("INT"), QStringLiteral("Rosa"), QStringLiteral("interview_rosa"));
     r.speaker_map.set(QStringLiteral(""), QStringLiteral("😀"));
     r.kwic_sort = QStringList{QStringLiteral("R1"), QStringLiteral("L2")};
+    r.notes_not_speech = true;
     return r;
 }
 
@@ -139,6 +141,7 @@ void compare_records(const ProjectRecord& a, const ProjectRecord& e) {
     }
     QVERIFY(a.speaker_map == e.speaker_map);
     QCOMPARE(a.kwic_sort, e.kwic_sort);
+    QCOMPARE(a.notes_not_speech, e.notes_not_speech);
 }
 
 // ---- hand-made CBOR for inputs the writer never produces ----
@@ -247,8 +250,8 @@ void TestProjectFile::round_trip() {
 
 void TestProjectFile::layout() {
     const QByteArray bytes = encode_project(full_record());
-    // Self-describe tag, then a map of 27 entries (major type 5, count in the next byte).
-    QCOMPARE(bytes.left(5).toHex(), QByteArray("d9d9f7b81b"));
+    // Self-describe tag, then a map of 28 entries (major type 5, count in the next byte).
+    QCOMPARE(bytes.left(5).toHex(), QByteArray("d9d9f7b81c"));
 
     QCborStreamReader reader(bytes);
     QVERIFY(reader.isTag());
@@ -271,7 +274,7 @@ void TestProjectFile::layout() {
         T::Array,      T::Array,      T::Array,      T::Array,      T::Array,      T::Array,      T::String,
         T::String,     T::SimpleType, T::SimpleType, T::SimpleType, T::SimpleType, T::SimpleType, T::SimpleType,
         T::String,     T::SimpleType, T::SimpleType, T::SimpleType, T::SimpleType, T::SimpleType, T::String,
-        T::SimpleType, T::Array,      T::String,     T::Array,      T::Array,      T::Array};
+        T::SimpleType, T::Array,      T::String,     T::Array,      T::Array,      T::Array,      T::SimpleType};
     QCOMPARE(kinds, expected);
 }
 
@@ -336,8 +339,14 @@ void TestProjectFile::rejects_hostile_input_data() {
                                       << wrong("listview_files_conc");
     QTest::newRow("speaker map entry of one text")
         << project_of("speaker_map", cbor(QCborArray{QCborValue(QCborArray{"A"})})) << wrong("speaker_map");
-    QTest::newRow("speaker map entry of three texts")
-        << project_of("speaker_map", cbor(QCborArray{QCborValue(QCborArray{"A", "B", "C"})})) << wrong("speaker_map");
+    QTest::newRow("speaker map entry of four texts")
+        << project_of("speaker_map", cbor(QCborArray{QCborValue(QCborArray{"A", "B", "C", "D"})}))
+        << wrong("speaker_map");
+    QTest::newRow("speaker map document that is null")
+        << project_of("speaker_map", cbor(QCborArray{QCborValue(QCborArray{"A", "B", nullptr})}))
+        << wrong("speaker_map");
+    QTest::newRow("number for the notes setting")
+        << project_of("notes_not_speech", cbor(1)) << wrong("notes_not_speech");
     QTest::newRow("speaker map code that is null")
         << project_of("speaker_map", cbor(QCborArray{QCborValue(QCborArray{nullptr, "B"})})) << wrong("speaker_map");
     QTest::newRow("speaker map of texts")
@@ -580,9 +589,11 @@ void TestProjectFile::json_summary() {
         QVERIFY2(at > last, qPrintable(key));
         last = at;
     }
-    QCOMPARE(o.size(), 27);
+    QCOMPARE(o.size(), 28);
     QCOMPARE(o["speaker_map"].toArray(),
-             (QJsonArray{QJsonArray{"JSUTICE", "JUSTICE"}, QJsonArray{"laughs", QJsonValue()}, QJsonArray{"", "😀"}}));
+             (QJsonArray{QJsonArray{"JSUTICE", "JUSTICE"}, QJsonArray{"laughs", QJsonValue()},
+                         QJsonArray{"INT", "Rosa", "interview_rosa"}, QJsonArray{"", "😀"}}));
+    QCOMPARE(o["notes_not_speech"], QJsonValue(true));
     QCOMPARE(o["kwic_sort"].toArray(), (QJsonArray{"R1", "L2"}));
     QCOMPARE(o["combined_files_lines"].toObject(), (QJsonObject{{"documents", 3}, {"rows", 7}}));
     QCOMPARE(o["listview_speaker_code"].toArray(), (QJsonArray{"INT", "A", "B", "", "😀"}));

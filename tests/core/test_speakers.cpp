@@ -146,27 +146,27 @@ void TestSpeakers::term_by_speaker_data() {
     const QString header = QStringLiteral("Speaker,Hits,Tokens,\"Per 1,000\",Documents with hits,Documents,Range\n");
     QTest::newRow("equal hits: Per 1,000 decides, then the name")
         << "yes" << QString() << int(SpeakerFilter::All) << QString() << false
-        << header + "B,2,4,500.00,1,2,50.00\n"
-                    "INT,2,7,285.71,1,2,50.00\n"
-                    "A,0,2,0.00,0,1,0.00\n"
-                    "None,0,2,0.00,0,1,0.00\n";
+        << header + "B,2,4,500.000,1,2,50.00\n"
+                    "INT,2,7,285.714,1,2,50.00\n"
+                    "A,0,2,0.000,0,1,0.00\n"
+                    "None,0,2,0.000,0,1,0.00\n";
     QTest::newRow("a tag is not speech: [INT] never hits int")
         << "int" << QString() << int(SpeakerFilter::All) << QString() << false
-        << header + "INT,1,7,142.86,1,2,50.00\n"
-                    "A,0,2,0.00,0,1,0.00\n"
-                    "B,0,4,0.00,0,2,0.00\n"
-                    "None,0,2,0.00,0,1,0.00\n";
+        << header + "INT,1,7,142.857,1,2,50.00\n"
+                    "A,0,2,0.000,0,1,0.00\n"
+                    "B,0,4,0.000,0,2,0.00\n"
+                    "None,0,2,0.000,0,1,0.00\n";
     QTest::newRow("documents and speakers combine")
         << "yes"
-        << "two" << int(SpeakerFilter::Only) << "INT" << false << header + "INT,0,1,0.00,0,1,0.00\n";
+        << "two" << int(SpeakerFilter::Only) << "INT" << false << header + "INT,0,1,0.000,0,1,0.00\n";
     QTest::newRow("by document") << "yes" << QString() << int(SpeakerFilter::All) << QString() << true
                                  << "Document,Speaker,Hits,Tokens,\"Per 1,000\"\n"
-                                    "one,INT,2,6,333.33\n"
-                                    "one,A,0,2,0.00\n"
-                                    "one,B,0,1,0.00\n"
-                                    "one,None,0,2,0.00\n"
-                                    "two,B,2,3,666.67\n"
-                                    "two,INT,0,1,0.00\n";
+                                    "one,INT,2,6,333.333\n"
+                                    "one,A,0,2,0.000\n"
+                                    "one,B,0,1,0.000\n"
+                                    "one,None,0,2,0.000\n"
+                                    "two,B,2,3,666.667\n"
+                                    "two,INT,0,1,0.000\n";
 }
 
 void TestSpeakers::term_by_speaker() {

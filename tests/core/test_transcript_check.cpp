@@ -39,7 +39,7 @@ const Documents kCodes = {
                                          "[Mr_X] s")},
 };
 
-const QString kCodeHeader = QStringLiteral("Code,Lines,Documents,Tokens,Flag,Suggestion\n");
+const QString kCodeHeader = QStringLiteral("Code,Lines,Documents,Tokens,Flag,Suggestion,Mapped to\n");
 const QString kDocumentHeader =
     QStringLiteral("Document,Tokens Before First Speaker Tag,Unmatched Bracket Lines,Line Numbers\n");
 
@@ -74,16 +74,16 @@ void TestTranscriptCheck::check_data() {
     QTest::newRow("each flag; tokens as if unmapped; unmatched brackets")
         << kCodes << QByteArray()
         << kCodeHeader +
-               "JUSTICE_BREYER,5,2,7,,\n"
-               "JUSTICE_BREYRE,2,1,2,,\n"
-               ",1,1,1,empty,\n"
-               "JSUTICE_BREYER,1,1,1,typo,JUSTICE_BREYER\n"
-               "JUSTICE BREYER,1,1,1,variant,JUSTICE_BREYER\n"
-               "MR X,1,1,1,,\n"
-               "Mr_X,1,1,1,variant,MR X\n"
-               "a [b,1,1,1,annotation,annotation\n"
-               "inaudible 00:01:12,1,1,2,annotation,annotation\n"
-               "laughs,1,1,1,annotation,annotation\n"
+               "JUSTICE_BREYER,5,2,7,,,\n"
+               "JUSTICE_BREYRE,2,1,2,,,\n"
+               ",1,1,1,empty,,\n"
+               "JSUTICE_BREYER,1,1,1,typo,JUSTICE_BREYER,\n"
+               "JUSTICE BREYER,1,1,1,variant,JUSTICE_BREYER,\n"
+               "MR X,1,1,1,,,\n"
+               "Mr_X,1,1,1,variant,MR X,\n"
+               "a [b,1,1,1,annotation,annotation,\n"
+               "inaudible 00:01:12,1,1,2,annotation,annotation,\n"
+               "laughs,1,1,1,annotation,annotation,\n"
                "\n" +
                kDocumentHeader + "a,2,2,1 8\nb,0,0,\n";
     // A map makes [note] an annotation: the talk after it is before the first speaker tag,
@@ -91,7 +91,7 @@ void TestTranscriptCheck::check_data() {
     QTest::newRow("the map decides only the tokens before the first speaker tag")
         << Documents{{QStringLiteral("c"), QStringLiteral("[note] so so\n[A] yes")}}
         << QByteArray("code,speaker\nnote,\n")
-        << kCodeHeader + "A,1,1,1,,\nnote,1,1,2,annotation,annotation\n\n" + kDocumentHeader + "c,2,0,\n";
+        << kCodeHeader + "A,1,1,1,,,\nnote,1,1,2,annotation,annotation,annotation\n\n" + kDocumentHeader + "c,2,0,\n";
     QTest::newRow("typo: most lines, ties by code point; not for short keys or under 5x")
         << Documents{{QStringLiteral("t"), repeated(QStringLiteral("[ABCDG] g"), 5) + QLatin1Char('\n') +
                                                repeated(QStringLiteral("[ABCDF] f"), 5) + QLatin1Char('\n') +
@@ -99,14 +99,64 @@ void TestTranscriptCheck::check_data() {
                                                QStringLiteral("\n[ABCDE] e\n[ABCD] d\n[ABCXZ] z")}}
         << QByteArray()
         << kCodeHeader +
-               "ABCDF,5,1,5,,\n"
-               "ABCDG,5,1,5,,\n"
-               "ABCXY,4,1,4,,\n"
-               "ABCD,1,1,1,,\n"
-               "ABCDE,1,1,1,typo,ABCDF\n"
-               "ABCXZ,1,1,1,,\n"
+               "ABCDF,5,1,5,,,\n"
+               "ABCDG,5,1,5,,,\n"
+               "ABCXY,4,1,4,,,\n"
+               "ABCD,1,1,1,,,\n"
+               "ABCDE,1,1,1,typo,ABCDF,\n"
+               "ABCXZ,1,1,1,,,\n"
                "\n" +
                kDocumentHeader + "t,0,0,\n";
+    // The last name part, upper-cased, of a code with another key and at least 5x the lines;
+    // a typo comes first; parts under 4 characters and codes under 5x never count.
+    QTest::newRow("similar: the same last name part as a code used five times as often")
+        << Documents{{QStringLiteral("s"),
+                      repeated(QStringLiteral("[JUSTICE_ALITO] a"), 5) + QLatin1Char('\n') +
+                          repeated(QStringLiteral("[JUSTICE_GORSUCH] g"), 5) + QLatin1Char('\n') +
+                          repeated(QStringLiteral("[JUSTICE_KAVANAUGH] k"), 5) + QLatin1Char('\n') +
+                          repeated(QStringLiteral("[MR_OLSON] o"), 5) + QLatin1Char('\n') +
+                          repeated(QStringLiteral("[JUSTICE_LEE] l"), 5) + QLatin1Char('\n') +
+                          repeated(QStringLiteral("[MR_BREYER] b"), 5) + QLatin1Char('\n') +
+                          repeated(QStringLiteral("[JUSTICE_BREYER] b"), 5) + QLatin1Char('\n') +
+                          repeated(QStringLiteral("[JUSTICE_THOMAS] t"), 4) + QLatin1Char('\n') +
+                          QStringLiteral("[JUDGE_ALITO] a\n[JUST_GORSUCH] g\n[JUSTICE_TO_KAVANAUGH] k\n"
+                                         "[MR_MR_OLSON] o\n[Judge Alito 2] x\n[JUDGE_LEE] l\n[JUDGE_BREYER] b\n"
+                                         "[JUDGE_THOMAS] t\n[JUSTICE_ALIT] a")}}
+        << QByteArray()
+        << kCodeHeader +
+               "JUSTICE_ALITO,5,1,5,,,\n"
+               "JUSTICE_BREYER,5,1,5,,,\n"
+               "JUSTICE_GORSUCH,5,1,5,,,\n"
+               "JUSTICE_KAVANAUGH,5,1,5,,,\n"
+               "JUSTICE_LEE,5,1,5,,,\n"
+               "MR_BREYER,5,1,5,,,\n"
+               "MR_OLSON,5,1,5,,,\n"
+               "JUSTICE_THOMAS,4,1,4,,,\n"
+               "JUDGE_ALITO,1,1,1,similar,JUSTICE_ALITO,\n"
+               "JUDGE_BREYER,1,1,1,similar,JUSTICE_BREYER,\n"
+               "JUDGE_LEE,1,1,1,,,\n"
+               "JUDGE_THOMAS,1,1,1,,,\n"
+               "JUSTICE_ALIT,1,1,1,typo,JUSTICE_ALITO,\n"
+               "JUSTICE_TO_KAVANAUGH,1,1,1,similar,JUSTICE_KAVANAUGH,\n"
+               "JUST_GORSUCH,1,1,1,similar,JUSTICE_GORSUCH,\n"
+               "Judge Alito 2,1,1,1,,,\n"
+               "MR_MR_OLSON,1,1,1,similar,MR_OLSON,\n"
+               "\n" +
+               kDocumentHeader + "s,0,0,\n";
+    // Mapped to reads the map's entry for every document; the code table still counts unmapped.
+    QTest::newRow("mapped to: a speaker, annotation, per document, nothing")
+        << Documents{{QStringLiteral("one"), QStringLiteral("[A_] a\n[laughs] b\n[CJ] c\n[B] d\n[INT] e")},
+                     {QStringLiteral("two"), QStringLiteral("[CJ] f\n[B] g")}}
+        << QByteArray("code,speaker,document\nA_,A,\nlaughs,,\nCJ,REHNQUIST,one\nCJ,ROBERTS,two\nB,B2,\n"
+                      "B,,one\n")
+        << kCodeHeader +
+               "B,2,2,2,,,B2\n"
+               "CJ,2,2,2,,,per document\n"
+               "A_,1,1,1,,,A\n"
+               "INT,1,1,1,,,\n"
+               "laughs,1,1,1,annotation,annotation,annotation\n"
+               "\n" +
+               kDocumentHeader + "one,0,0,\ntwo,0,0,\n";
 }
 
 void TestTranscriptCheck::check() {
@@ -154,30 +204,51 @@ void TestTranscriptCheck::osa_distances() {
 void TestTranscriptCheck::keys_and_annotations_data() {
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("last"); // the last name part
     QTest::addColumn<bool>("annotation");
     QTest::newRow("blank and underscore go") << "JUSTICE BREYER"
-                                             << "JUSTICEBREYER" << false;
+                                             << "JUSTICEBREYER"
+                                             << "BREYER" << false;
     QTest::newRow("case goes") << "Justice_Breyer"
-                               << "JUSTICEBREYER" << false;
+                               << "JUSTICEBREYER"
+                               << "BREYER" << false;
     QTest::newRow("punctuation goes, decimal digits stay") << "Mr. O'Neil-2"
-                                                           << "MRONEIL2" << false;
-    QTest::newRow("full upper-casing") << QString::fromUtf8("straße") << "STRASSE" << true;
-    QTest::newRow("a superscript digit is no decimal digit") << QString::fromUtf8("X²") << "X" << false;
-    QTest::newRow("other scripts' digits stay") << QString::fromUtf8("P٣") << QString::fromUtf8("P٣") << false;
+                                                           << "MRONEIL2"
+                                                           << "2" << false;
+    QTest::newRow("full upper-casing") << QString::fromUtf8("straße") << "STRASSE"
+                                       << "STRASSE" << true;
+    QTest::newRow("a superscript digit is no decimal digit") << QString::fromUtf8("X²") << "X"
+                                                             << "X" << false;
+    QTest::newRow("other scripts' digits stay")
+        << QString::fromUtf8("MR P٣") << QString::fromUtf8("MRP٣") << QString::fromUtf8("P٣") << false;
     QTest::newRow("a time stamp among capitals") << "Q 10:05"
-                                                 << "Q1005" << true;
+                                                 << "Q1005"
+                                                 << "05" << true;
     QTest::newRow("not a time stamp") << "NOTE 1:5"
-                                      << "NOTE15" << false;
-    QTest::newRow("a title-case letter is neither") << QString::fromUtf8("ǅ") << QString::fromUtf8("Ǆ") << false;
+                                      << "NOTE15"
+                                      << "5" << false;
+    QTest::newRow("a title-case letter is neither")
+        << QString::fromUtf8("ǅ") << QString::fromUtf8("Ǆ") << QString::fromUtf8("Ǆ") << false;
     QTest::newRow("digits only") << "123"
+                                 << "123"
                                  << "123" << false;
+    QTest::newRow("trailing punctuation") << "JUSTICE_TO_KAVANAUGH:"
+                                          << "JUSTICETOKAVANAUGH"
+                                          << "KAVANAUGH" << false;
+    QTest::newRow("letters beyond the basic plane")
+        << QString::fromUtf8("MR 𝐀𝐁") << QString::fromUtf8("MR𝐀𝐁") << QString::fromUtf8("𝐀𝐁") << false;
+    QTest::newRow("nothing to keep") << "--"
+                                     << ""
+                                     << "" << false;
 }
 
 void TestTranscriptCheck::keys_and_annotations() {
     QFETCH(QString, code);
     QFETCH(QString, key);
+    QFETCH(QString, last);
     QFETCH(bool, annotation);
     QCOMPARE(code_key(code), key);
+    QCOMPARE(last_name_part(code), last);
     QCOMPARE(looks_like_annotation(code), annotation);
 }
 

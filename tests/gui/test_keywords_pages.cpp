@@ -110,8 +110,8 @@ void TestKeywordsPages::keywords_of_a_speaker_and_their_concordance() {
 
     // cat: 4 of A's 6 tokens, none of B's 6: E1 = 2, LL = 2 · 4 ln 2, Log Ratio = log2((4/6) / (0.5/6)) = 3.
     // bird: 3 of B's, none of A's: LL = 2 · 3 ln 2, Log Ratio = log2(1/6). dog (2 against 3) is no keyword.
-    const QStringList expected{QStringLiteral("cat,4,0,666.67,0.00,5.545,3.000,+"),
-                               QStringLiteral("bird,0,3,0.00,500.00,4.159,-2.585,-")};
+    const QStringList expected{QStringLiteral("cat,4,0,666.667,0.000,5.545,3.000,+"),
+                               QStringLiteral("bird,0,3,0.000,500.000,4.159,-2.585,-")};
     QCOMPARE(shown_rows(table), expected);
     QVERIFY(child<QLabel>(page, "label_keywords_status")->text().startsWith(QStringLiteral("2 keywords (1 +, 1 −)")));
     QCOMPARE(table->model()->index(0, 5).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
@@ -195,12 +195,12 @@ void TestKeywordsPages::dispersion_figures_data() {
 
     // dog: a (7 tokens) 3 hits, b (5 tokens) 2 hits; DP = 0.5 (|3/5 − 7/12| + |2/5 − 5/12|) = 1/60,
     // DPnorm = DP / (1 − 5/12).
-    QTest::newRow("by document") << "dog" << 0 << QStringList{"a,7,3,428.57", "b,5,2,400.00"}
+    QTest::newRow("by document") << "dog" << 0 << QStringList{"a,7,3,428.571", "b,5,2,400.000"}
                                  << "Range 2 of 2 · DP 0.0167 · DPnorm 0.0286 · 5 hits in 12 tokens";
     // A 6 tokens 2 hits, B 6 tokens 3 hits: DP = 0.5 (0.1 + 0.1), DPnorm = 0.1 / 0.5.
-    QTest::newRow("by speaker") << "dog" << 1 << QStringList{"A,6,2,333.33", "B,6,3,500.00"}
+    QTest::newRow("by speaker") << "dog" << 1 << QStringList{"A,6,2,333.333", "B,6,3,500.000"}
                                 << "Range 2 of 2 · DP 0.1000 · DPnorm 0.2000 · 5 hits in 12 tokens";
-    QTest::newRow("no hits") << "zebra" << 0 << QStringList{"a,7,0,0.00", "b,5,0,0.00"}
+    QTest::newRow("no hits") << "zebra" << 0 << QStringList{"a,7,0,0.000", "b,5,0,0.000"}
                              << "Range 0 of 2 · DP – · DPnorm – · 0 hits in 12 tokens";
 }
 
@@ -319,8 +319,8 @@ void TestKeywordsPages::figures_download_with_positions_and_summary() {
     QTRY_COMPARE(w.dialogs->texts(QStringLiteral("information")), QStringList{kOk});
     // In the order shown, with the positions that are not on screen: p / tokens of the document.
     QCOMPARE(read_all(path), QByteArray("Document,Tokens,Hits,\"Per 1,000\",Positions\r\n"
-                                        "b,5,2,400.00,0.0000 0.8000\r\n"
-                                        "a,7,3,428.57,0.4286 0.5714 0.7143\r\n"
+                                        "b,5,2,400.000,0.0000 0.8000\r\n"
+                                        "a,7,3,428.571,0.4286 0.5714 0.7143\r\n"
                                         "\r\n"
                                         "Range,DP,DPnorm\r\n"
                                         "2,0.0167,0.0286\r\n"));

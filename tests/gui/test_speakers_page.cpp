@@ -5,12 +5,15 @@
 #include "common/result_table_model.h"
 #include "common/result_table_view.h"
 #include "common/spinner_widget.h"
+#include "concordance/result_rows.h"
 #include "pages/analyses_tab.h"
 #include "pages/speakers/speaker_map_editor.h"
 #include "pages/speakers/speakers_page.h"
 #include "window/window_host.h"
+#include "window/sort_bar.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
@@ -49,6 +52,13 @@ struct SpeakersWindow {
     void tab(int index) const { child<QTabWidget>("tabs_speakers")->setCurrentIndex(index); }
 };
 
+QStringList lines_shown(const QAbstractItemModel* m) {
+    QStringList out;
+    for (int r = 0; r < m->rowCount(); ++r)
+        out.append(m->index(r, pelmora::ColLine).data().toString());
+    return out;
+}
+
 /** The rows shown, each as its cells joined by commas. */
 QStringList rows(const ResultTableView* view) {
     QStringList out;
@@ -79,10 +89,10 @@ const QStringList kProfile = {
     QStringLiteral("ROSA,4,19.05,2,2.00,4,1.0000,,2"), QStringLiteral("None,2,9.52,1,2.00,2,1.0000,,1"),
     QStringLiteral("laughs,2,9.52,1,2.00,2,1.0000,,1")};
 
-const QStringList kTheBySpeaker = {QStringLiteral("laughs,1,2,500.00,1,1,100.00"),
-                                   QStringLiteral("ROSA,1,4,250.00,1,2,50.00"),
-                                   QStringLiteral("Rosa,1,6,166.67,1,1,100.00"),
-                                   QStringLiteral("INT,0,7,0.00,0,2,0.00"), QStringLiteral("None,0,2,0.00,0,1,0.00")};
+const QStringList kTheBySpeaker = {QStringLiteral("laughs,1,2,500.000,1,1,100.00"),
+                                   QStringLiteral("ROSA,1,4,250.000,1,2,50.00"),
+                                   QStringLiteral("Rosa,1,6,166.667,1,1,100.00"),
+                                   QStringLiteral("INT,0,7,0.000,0,2,0.00"), QStringLiteral("None,0,2,0.000,0,1,0.00")};
 
 } // namespace
 
@@ -91,9 +101,12 @@ class TestSpeakersPage : public QObject {
 
 private slots:
     void profile_check_and_a_suggestion_into_the_map();
+    void check_columns_fit_the_rarest_codes();
     void term_by_speaker_data();
     void term_by_speaker();
     void speaker_map_import_and_apply();
+    void entries_for_one_document();
+    void notes_check_box();
     void unseen_pages_build_no_token_layer();
 };
 
@@ -145,8 +158,8 @@ void TestSpeakersPage::profile_check_and_a_suggestion_into_the_map() {
     s.click("btn_check_run");
     ResultTableView* codes = s.table("table_check_codes");
     ResultTableView* documents = s.table("table_check_documents");
-    QTRY_COMPARE(rows(codes), QStringList({"INT,2,2,7,,", "ROSA,2,2,4,,", "Rosa,1,1,6,variant,ROSA",
-                                           "laughs,1,1,2,annotation,annotation"}));
+    QTRY_COMPARE(rows(codes), QStringList({"INT,2,2,7,,,", "ROSA,2,2,4,,,", "Rosa,1,1,6,variant,ROSA,",
+                                           "laughs,1,1,2,annotation,annotation,"}));
     QCOMPARE(rows(documents), QStringList({"one,0,0,", "two,2,1,1"}));
 
     // A document row leads to its first unmatched bracket line in File View.
@@ -170,7 +183,35 @@ void TestSpeakersPage::profile_check_and_a_suggestion_into_the_map() {
     QTRY_COMPARE(rows(profile), QStringList({"ROSA,10,47.62,3,3.33,7,0.7000,,2", "INT,7,33.33,2,3.50,6,0.8571,,2",
                                              "None,2,9.52,1,2.00,2,1.0000,,1", "laughs,2,9.52,1,2.00,2,1.0000,,1"}));
     QTRY_COMPARE(entries(s.child<QListWidget>("list_speakers")), QStringList({"INT", "ROSA", "laughs"}));
+    // The check is run again: its rows stay, and Mapped to shows what the suggestion did.
+    QTRY_COMPARE(rows(codes), QStringList({"INT,2,2,7,,,", "ROSA,2,2,4,,,", "Rosa,1,1,6,variant,ROSA,ROSA",
+                                           "laughs,1,1,2,annotation,annotation,"}));
     QVERIFY(s.w.dialogs->unexpected.isEmpty());
+}
+
+void TestSpeakersPage::check_columns_fit_the_rarest_codes() {
+    // 150 codes of two lines each, then a variant and a note: the flagged codes are the rarest, at
+    // the bottom of the code table, and their texts are the longest.
+    Window w;
+    QString text;
+    for (int i = 0; i < 150; ++i)
+        text += QStringLiteral("[S%1] a\n[S%1] b\n").arg(i, 3, 10, QLatin1Char('0'));
+    const QString long_code = QStringLiteral("THE_HONOURABLE_MEMBER_FOR_SOMEWHERE");
+    text += QLatin1Char('[') + long_code + QStringLiteral("] c\n[") + long_code + QStringLiteral("] c\n");
+    w.paste(QStringLiteral("many"),
+            text + QStringLiteral("[The Honourable Member For Somewhere] c\n[inaudible 00:01:12] d"));
+    w->show();
+    w->form().tabWidget_Concordance->setCurrentWidget(w->analyses_tab);
+    auto* page = w->analyses_tab->findChild<SpeakersPage*>();
+    page->findChild<QTabWidget*>(QStringLiteral("tabs_speakers"))->setCurrentIndex(2);
+    page->findChild<QPushButton*>(QStringLiteral("btn_check_run"))->click();
+    auto* codes = page->findChild<ResultTableView*>(QStringLiteral("table_check_codes"));
+    QTRY_COMPARE(codes->model()->rowCount(), 153);
+    QCOMPARE(codes->model()->index(151, 5).data().toString(), long_code);
+    const QFontMetrics metrics = codes->fontMetrics();
+    QVERIFY(codes->columnWidth(0) > metrics.horizontalAdvance(QStringLiteral("inaudible 00:01:12")));
+    QVERIFY(codes->columnWidth(4) > metrics.horizontalAdvance(QStringLiteral("annotation")));
+    QVERIFY(codes->columnWidth(5) > metrics.horizontalAdvance(long_code));
 }
 
 void TestSpeakersPage::term_by_speaker_data() {
@@ -185,7 +226,7 @@ void TestSpeakersPage::term_by_speaker_data() {
         << "the" << false << "radio_term_equals" << false << QString() << kTheBySpeaker;
     QTest::newRow("starts with, everyone but INT in one document")
         << "s" << false << "radio_term_starts_with" << true << QString()
-        << QStringList({"Rosa,2,6,333.33,1,1,100.00", "laughs,1,2,500.00,1,1,100.00", "ROSA,1,3,333.33,1,1,100.00"});
+        << QStringList({"Rosa,2,6,333.333,1,1,100.00", "laughs,1,2,500.000,1,1,100.00", "ROSA,1,3,333.333,1,1,100.00"});
     QTest::newRow("two words switch to Compound/Multi-word")
         << "the sea" << false << "radio_term_anywhere" << false
         << "For multi word token(s) or token(s) with punctuation(s), select 'Compound/Multi Word' button"
@@ -274,6 +315,103 @@ void TestSpeakersPage::speaker_map_import_and_apply() {
     s.click("btn_map_export");
     QCOMPARE(read_file(out), s.w->workspace->speaker_map().to_csv());
     QVERIFY(s.w.dialogs->unexpected.isEmpty());
+}
+
+void TestSpeakersPage::entries_for_one_document() {
+    SpeakersWindow s;
+    s.tab(3);
+    QTRY_COMPARE(entries(s.child<QListWidget>("list_speakers")), QStringList({"INT", "ROSA", "laughs", "Rosa"}));
+    auto* map = s.child<QTableWidget>("table_map");
+    auto cells = [map] {
+        QStringList out;
+        for (int r = 0; r < map->rowCount(); ++r)
+            out.append(map->item(r, 0)->text() + QLatin1Char('|') + map->item(r, 1)->text() + QLatin1Char('|') +
+                       (map->item(r, 2)->checkState() == Qt::Checked ? QStringLiteral("x") : QString()) +
+                       QLatin1Char('|') + map->item(r, 3)->text());
+        return out;
+    };
+    QTemporaryDir dir;
+    s.w.dialogs->files.enqueue(write_file(
+        dir, "map.csv", "code,speaker,document\nROSA,Rosa Diaz,one\nRosa,ROSA,\nINT,Host,nowhere\nlaughs,,one\n"));
+    s.click("btn_map_import");
+    QCOMPARE(cells(), QStringList({"ROSA|Rosa Diaz||one", "Rosa|ROSA||", "INT|Host||nowhere", "laughs||x|one"}));
+    const QLabel* notes = s.child<QLabel>("label_map_notes");
+    QVERIFY2(notes->text().contains(QStringLiteral("No document named nowhere is loaded; its entries are kept.")),
+             qPrintable(notes->text()));
+
+    // A code may have one entry per document.
+    s.click("btn_map_add");
+    map->item(4, 0)->setText(QStringLiteral("ROSA"));
+    map->item(4, 1)->setText(QStringLiteral("Ms Rosa"));
+    map->item(4, 3)->setText(QStringLiteral("one"));
+    QVERIFY2(notes->text().contains(QStringLiteral("Row 5: [ROSA] in one is already on row 1.")),
+             qPrintable(notes->text()));
+    map->item(4, 3)->setText(QString());
+
+    // In one, ROSA is Rosa Diaz and laughs a note; elsewhere ROSA is Ms Rosa.
+    s.click("btn_map_apply");
+    QCOMPARE(s.w->workspace->speaker_map().resolve(QStringLiteral("ROSA"), QStringLiteral("one")),
+             std::optional<QString>(QStringLiteral("Rosa Diaz")));
+    QTRY_COMPARE(entries(s.child<QListWidget>("list_speakers")), QStringList({"INT", "Rosa Diaz", "ROSA", "Ms Rosa"}));
+
+    // Exported with three columns, entries for every document first; read back as written.
+    const QString out = dir.filePath(QStringLiteral("out.csv"));
+    s.w.dialogs->files.enqueue(out);
+    s.click("btn_map_export");
+    QCOMPARE(read_file(out), QByteArray("code,speaker,document\r\nRosa,ROSA,\r\nROSA,Ms Rosa,\r\n"
+                                        "ROSA,Rosa Diaz,one\r\nINT,Host,nowhere\r\nlaughs,,one\r\n"));
+    s.w.dialogs->files.enqueue(out);
+    s.click("btn_map_import");
+    QCOMPARE(cells(), QStringList({"Rosa|ROSA||", "ROSA|Ms Rosa||", "ROSA|Rosa Diaz||one", "INT|Host||nowhere",
+                                   "laughs||x|one"}));
+    QVERIFY(s.w.dialogs->unexpected.isEmpty());
+}
+
+void TestSpeakersPage::notes_check_box() {
+    Window w;
+    w.paste(QStringLiteral("hearing"), QStringLiteral("[INT] so (zebra) well\n(Laughter.)\n[ROSA] so yes"));
+    w->show();
+    w->form().tabWidget_Concordance->setCurrentWidget(w->analyses_tab);
+    auto* page = w->analyses_tab->findChild<SpeakersPage*>();
+    auto* profile = page->findChild<ResultTableView*>(QStringLiteral("table_profile"));
+    page->findChild<QPushButton*>(QStringLiteral("btn_profile_run"))->click();
+    QTRY_COMPARE(rows(profile), QStringList({"INT,4,66.67,1,4.00,4,1.0000,,1", "ROSA,2,33.33,1,2.00,2,1.0000,,1"}));
+
+    // Ticked, it takes effect at once (a draft entry stays a draft) and the figures follow.
+    page->findChild<QTabWidget*>(QStringLiteral("tabs_speakers"))->setCurrentIndex(3);
+    page->findChild<QPushButton*>(QStringLiteral("btn_map_add"))->click();
+    auto* box = page->findChild<QCheckBox*>(QStringLiteral("check_notes"));
+    QCOMPARE(box->text(), QStringLiteral("Round-bracket notes are not speech"));
+    QVERIFY(!box->isChecked());
+    box->click();
+    QVERIFY(w->workspace->speaker_map().notes_not_speech());
+    QVERIFY(w->workspace->speaker_map().empty());
+    QCOMPARE(page->findChild<QTableWidget*>(QStringLiteral("table_map"))->rowCount(), 1);
+    QTRY_COMPARE(rows(profile), QStringList({"INT,2,50.00,1,2.00,2,1.0000,,1", "ROSA,2,50.00,1,2.00,2,1.0000,,1"}));
+
+    // The concordance sorts by the words as written: R1 of line 1 is zebra, not well.
+    w->form().tabWidget_Concordance->setCurrentWidget(w->form().tab_5);
+    w->form().lineEdit->setText(QStringLiteral("so"));
+    w->form().btn_search_conc->click();
+    QTRY_COMPARE(w->form().table_results_concordance->model()->rowCount(), 2);
+    QComboBox* key = w->sort_bar->key_box(0);
+    key->setCurrentIndex(key->findText(QStringLiteral("R1")));
+    QTRY_COMPARE(lines_shown(w->form().table_results_concordance->model()), QStringList({"3", "1"}));
+
+    // Saved with the project, and back on Open.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("notes.pmr"));
+    w.dialogs->files.enqueue(path);
+    w->form().actionSave_As->trigger();
+    QTRY_VERIFY(QFileInfo::exists(path));
+    w.dialogs->answers.enqueue(true);
+    w->form().actionNew_2->trigger();
+    QVERIFY(!box->isChecked());
+    QVERIFY(!w->workspace->speaker_map().notes_not_speech());
+    w.dialogs->files.enqueue(path);
+    w->form().actionOpen->trigger();
+    QTRY_VERIFY(box->isChecked());
+    QVERIFY(w->workspace->speaker_map().notes_not_speech());
 }
 
 void TestSpeakersPage::unseen_pages_build_no_token_layer() {

@@ -158,7 +158,7 @@ std::vector<ResultTable> dispersion_tables(const TokenLayer::Ptr& layer,
         case 2:
             return QString::number(p.hits);
         case 3:
-            return fixed(value(row, column), 2);
+            return fixed(value(row, column), 3);
         default: {
             QStringList positions;
             positions.reserve(static_cast<int>(p.hits));

@@ -155,7 +155,6 @@ ResultTable keywords_table(const TokenLayer::Ptr& layer, const std::shared_ptr<c
             return QString::number(r.reference);
         case PerT:
         case PerR:
-            return fixed(value(row, column), 2);
         case LL:
         case LogRatio:
             return fixed(value(row, column), 3);

@@ -7,51 +7,72 @@
 
 namespace pelmora {
 
-const SpeakerMap::Entry* SpeakerMap::find(const QString& code) const {
-    const auto it = index_.constFind(code);
+const SpeakerMap::Entry* SpeakerMap::find(const QString& code, const QString& document) const {
+    const auto it = index_.constFind(qMakePair(code, document));
     return it == index_.constEnd() ? nullptr : &entries_[static_cast<std::size_t>(*it)];
 }
 
-void SpeakerMap::set(const QString& code, const std::optional<QString>& speaker) {
-    const auto it = index_.constFind(code);
+void SpeakerMap::set(const QString& code, const std::optional<QString>& speaker, const QString& document) {
+    const auto key = qMakePair(code, document);
+    const auto it = index_.constFind(key);
     if (it != index_.constEnd()) {
         entries_[static_cast<std::size_t>(*it)].speaker = speaker;
         return;
     }
-    index_.insert(code, static_cast<int>(entries_.size()));
-    entries_.push_back({code, speaker});
+    index_.insert(key, static_cast<int>(entries_.size()));
+    entries_.push_back({code, speaker, document});
+    if (!document.isEmpty())
+        document_codes_.insert(code);
 }
 
-void SpeakerMap::remove(const QString& code) {
-    if (!index_.contains(code))
+void SpeakerMap::remove(const QString& code, const QString& document) {
+    const auto it = index_.constFind(qMakePair(code, document));
+    if (it == index_.constEnd())
         return;
-    entries_.erase(entries_.begin() + index_.value(code));
-    index_.clear();
-    for (std::size_t i = 0; i < entries_.size(); ++i)
-        index_.insert(entries_[i].code, static_cast<int>(i));
+    entries_.erase(entries_.begin() + *it);
+    reindex();
 }
 
-std::optional<QString> SpeakerMap::resolve(const QString& code) const {
-    const Entry* e = find(code);
+void SpeakerMap::reindex() {
+    index_.clear();
+    document_codes_.clear();
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        index_.insert(qMakePair(entries_[i].code, entries_[i].document), static_cast<int>(i));
+        if (!entries_[i].document.isEmpty())
+            document_codes_.insert(entries_[i].code);
+    }
+}
+
+std::optional<QString> SpeakerMap::resolve(const QString& code, const QString& document) const {
+    const Entry* e = document.isEmpty() || !document_codes_.contains(code) ? nullptr : find(code, document);
+    if (!e)
+        e = find(code);
     return e ? e->speaker : std::optional<QString>(code);
 }
 
-QStringList SpeakerMap::chained_codes() const {
-    QStringList chained;
+std::vector<SpeakerMap::Entry> SpeakerMap::chained_entries() const {
+    std::vector<Entry> chained;
     for (const Entry& e : entries_)
-        if (e.speaker && *e.speaker != e.code) {
-            const Entry* next = find(*e.speaker);
-            if (next && next->speaker != e.speaker)
-                chained.append(e.code);
-        }
+        if (e.speaker && *e.speaker != e.code && resolve(*e.speaker, e.document) != e.speaker)
+            chained.push_back(e);
     return chained;
 }
 
 QStringList SpeakerMap::codes_not_in(const QStringList& codes) const {
+    const QSet<QString> known(codes.begin(), codes.end());
     QStringList missing;
     for (const Entry& e : entries_)
-        if (!codes.contains(e.code))
+        if (!known.contains(e.code) && !missing.contains(e.code))
             missing.append(e.code);
+    return missing;
+}
+
+QStringList SpeakerMap::documents_not_in(const QStringList& documents) const {
+    const QSet<QString> known(documents.begin(), documents.end());
+    QStringList missing;
+    for (const Entry& e : entries_)
+        if (!e.document.isEmpty() && !known.contains(e.document) && !missing.contains(e.document))
+            missing.append(e.document);
     return missing;
 }
 
@@ -60,9 +81,17 @@ QByteArray SpeakerMap::to_csv() const {
     buffer.open(QIODevice::WriteOnly);
     {
         CsvWriter writer(&buffer);
-        writer.write_record({QStringLiteral("code"), QStringLiteral("speaker")});
-        for (const Entry& e : entries_)
-            writer.write_record({e.code, e.speaker.value_or(QString())});
+        if (!has_document_entries()) {
+            writer.write_record({QStringLiteral("code"), QStringLiteral("speaker")});
+            for (const Entry& e : entries_)
+                writer.write_record({e.code, e.speaker.value_or(QString())});
+        } else {
+            writer.write_record({QStringLiteral("code"), QStringLiteral("speaker"), QStringLiteral("document")});
+            for (const bool for_one_document : {false, true})
+                for (const Entry& e : entries_)
+                    if (e.document.isEmpty() != for_one_document)
+                        writer.write_record({e.code, e.speaker.value_or(QString()), e.document});
+        }
     }
     return buffer.data();
 }
@@ -142,30 +171,41 @@ bool SpeakerMap::from_csv(const QByteArray& bytes, SpeakerMap* map, QString* err
     std::vector<std::pair<int, QStringList>> records;
     if (!split_records(text, &records, error))
         return false;
+    const QString two = QStringLiteral("code,speaker");
+    const QString three = QStringLiteral("code,speaker,document");
     SpeakerMap read;
-    bool header = false;
+    int columns = 0; // 0 until the first record has been read
     for (const auto& [line, fields] : records) {
         if (fields.size() == 1 && fields.first().isEmpty())
             continue; // a blank record
-        if (!header) {
-            if (fields.size() != 2 || fields[0].compare(QLatin1String("code"), Qt::CaseInsensitive) != 0 ||
-                fields[1].compare(QLatin1String("speaker"), Qt::CaseInsensitive) != 0) {
-                *error = QStringLiteral("line %1: the first record must be code,speaker").arg(line);
+        if (columns == 0) {
+            const QStringList names = three.split(QLatin1Char(','));
+            bool header = fields.size() == 2 || fields.size() == 3;
+            for (int i = 0; header && i < fields.size(); ++i)
+                header = fields[i].compare(names[i], Qt::CaseInsensitive) == 0;
+            if (!header) {
+                *error = QStringLiteral("line %1: the first record must be %2 or %3").arg(line).arg(two, three);
                 return false;
             }
-            header = true;
+            columns = static_cast<int>(fields.size());
             continue;
         }
-        if (fields.size() != 2) {
-            *error = QStringLiteral("line %1: %2 fields where code,speaker has 2").arg(line).arg(fields.size());
+        if (fields.size() != columns) {
+            *error = QStringLiteral("line %1: %2 fields where %3 has %4")
+                         .arg(line)
+                         .arg(fields.size())
+                         .arg(columns == 2 ? two : three)
+                         .arg(columns);
             return false;
         }
-        read.set(fields[0], fields[1].isEmpty() ? std::nullopt : std::optional<QString>(fields[1]));
+        read.set(fields[0], fields[1].isEmpty() ? std::nullopt : std::optional<QString>(fields[1]),
+                 columns == 3 ? fields[2] : QString());
     }
-    if (!header) {
-        *error = QStringLiteral("line 1: the first record must be code,speaker");
+    if (columns == 0) {
+        *error = QStringLiteral("line 1: the first record must be %1 or %2").arg(two, three);
         return false;
     }
+    read.notes_not_speech_ = map->notes_not_speech_;
     *map = read;
     return true;
 }

@@ -121,6 +121,7 @@ std::optional<ResultTable> term_by_speaker(const TokenLayer::Ptr& layer, const R
         case Speaker:
             return layer->speaker_name(r.speaker);
         case Per1000:
+            return fixed(value(row, column), 3);
         case Range:
             return fixed(value(row, column), 2);
         default:

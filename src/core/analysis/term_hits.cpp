@@ -19,6 +19,7 @@ int scan_document(const TokenLayer& layer, int d, const QRegularExpression& re, 
     const Document& doc = layer.table()->document(d);
     const DocumentTokens& dt = layer.document(d);
     const std::vector<Tag>& tags = dt.tags();
+    const std::vector<Note>& notes = dt.notes();
     for (int i = 0; i < doc.line_count(); ++i) {
         if ((i & 255) == 0 && cancelled(cancel))
             return -1;
@@ -27,6 +28,8 @@ int scan_document(const TokenLayer& layer, int d, const QRegularExpression& re, 
             continue;
         int tag = dt.line_first_tag(i);
         const int tag_end = dt.line_first_tag(i + 1);
+        int note = dt.line_first_note(i);
+        const int note_end = dt.line_first_note(i + 1);
         QRegularExpressionMatchIterator it = re.globalMatch(line);
         int start = -1, end = -1;
         while (it.hasNext()) {
@@ -38,6 +41,10 @@ int scan_document(const TokenLayer& layer, int d, const QRegularExpression& re, 
                 ++tag;
             if (tag < tag_end && tags[static_cast<std::size_t>(tag)].start < end)
                 continue; // inside or across a tag: not speech
+            while (note < note_end && notes[static_cast<std::size_t>(note)].end <= start)
+                ++note;
+            if (note < note_end && notes[static_cast<std::size_t>(note)].start < end)
+                continue; // inside or across a note: not speech either
             const SpeakerId speaker = dt.speaker_at(i, start);
             if (!scope.has_speaker(speaker))
                 continue;

@@ -10,7 +10,7 @@
 
 namespace pelmora {
 
-/** A match of a term that is speech: it overlaps no tag. */
+/** A match of a term that is speech: it overlaps no tag, nor a note when notes are not speech. */
 struct TermHit {
     std::int32_t document;
     std::int32_t line;

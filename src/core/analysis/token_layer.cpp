@@ -109,6 +109,28 @@ private:
     std::vector<std::uint32_t> lengths_;
 };
 
+// Notes are the matches of \([^()\[\]]*\) in the line with its tags blanked out, left to right
+// without overlap.
+void find_notes(QStringView line, const Tag* first_tag, const Tag* last_tag, std::vector<Note>* notes) {
+    QString blanked = line.toString();
+    for (const Tag* t = first_tag; t != last_tag; ++t)
+        std::fill(blanked.begin() + t->start, blanked.begin() + t->end, QLatin1Char(' '));
+    const int n = blanked.size();
+    int i = 0;
+    while ((i = blanked.indexOf(QLatin1Char('('), i)) >= 0) {
+        int j = i + 1;
+        while (j < n && blanked[j] != QLatin1Char('(') && blanked[j] != QLatin1Char(')') &&
+               blanked[j] != QLatin1Char('[') && blanked[j] != QLatin1Char(']'))
+            ++j;
+        if (j < n && blanked[j] == QLatin1Char(')')) {
+            notes->push_back({i, j + 1});
+            ++j;
+        }
+        // No note starts between i and j: there is no '(' there.
+        i = j;
+    }
+}
+
 } // namespace
 
 QString token_form(QStringView run) {
@@ -270,8 +292,11 @@ private:
         const Document& doc = table_->document(d);
         DocumentTokens& dt = layer_->documents_[static_cast<std::size_t>(d)];
         const int lines = doc.line_count();
+        const bool notes = layer_->map_.notes_not_speech();
         dt.line_first_.reserve(static_cast<std::size_t>(lines) + 1);
         dt.line_first_tag_.reserve(static_cast<std::size_t>(lines) + 1);
+        if (notes)
+            dt.line_first_note_.reserve(static_cast<std::size_t>(lines) + 1);
         // About one token per six characters of text.
         dt.form_.reserve(static_cast<std::size_t>(doc.text_buffer().size() / 6));
         dt.start_.reserve(dt.form_.capacity());
@@ -285,8 +310,7 @@ private:
             const QStringRef ref = doc.line(i);
             const QStringView line(ref.constData(), ref.size());
             const int n = static_cast<int>(line.size());
-            int from = 0;
-            auto tokens_until = [&](int to) {
+            auto tokens_between = [&](int from, int to) {
                 const QChar* c = line.data();
                 int k = from;
                 int w = 1;
@@ -327,40 +351,94 @@ private:
                     dt.start_.push_back(start);
                 }
             };
+            const std::size_t first_tag = dt.tags_.size();
             for_each_tag(line, [&](int open, int close) {
-                tokens_until(open);
                 dt.tags_.push_back(
                     {i, open, close, static_cast<std::int32_t>(codes.add(line.mid(open + 1, close - open - 2)))});
-                from = close;
             });
-            tokens_until(n);
+            const std::size_t first_note = dt.notes_.size();
+            if (notes) {
+                dt.line_first_note_.push_back(static_cast<std::int32_t>(first_note));
+                if (line.contains(QLatin1Char('(')))
+                    find_notes(line, dt.tags_.data() + first_tag, dt.tags_.data() + dt.tags_.size(), &dt.notes_);
+            }
+            // Tokens lie between the blanked spans, tags and notes taken in order of their starts;
+            // a note may hold a tag.
+            int from = 0;
+            std::size_t t = first_tag, m = first_note;
+            while (t < dt.tags_.size() || m < dt.notes_.size()) {
+                int start, end;
+                if (m == dt.notes_.size() || (t < dt.tags_.size() && dt.tags_[t].start < dt.notes_[m].start)) {
+                    start = dt.tags_[t].start;
+                    end = dt.tags_[t++].end;
+                } else {
+                    start = dt.notes_[m].start;
+                    end = dt.notes_[m++].end;
+                }
+                if (start > from)
+                    tokens_between(from, start);
+                from = std::max(from, end);
+            }
+            tokens_between(from, n);
         }
         dt.line_first_.push_back(static_cast<std::int32_t>(dt.form_.size()));
         dt.line_first_tag_.push_back(static_cast<std::int32_t>(dt.tags_.size()));
+        if (notes)
+            dt.line_first_note_.push_back(static_cast<std::int32_t>(dt.notes_.size()));
         dt.form_.shrink_to_fit();
         dt.start_.shrink_to_fit();
         dt.tags_.shrink_to_fit();
+        dt.notes_.shrink_to_fit();
         return true;
     }
 
     bool resolve_speakers() {
-        // What each code's tag does: kAnnotation, or the speaker it names.
+        // What each tag does, found in corpus order so that speaker names come in order of first
+        // appearance: kAnnotation, or the speaker it names. tag_effect_ holds it until
+        // assign_speakers() puts the speaker in effect there.
         constexpr SpeakerId kAnnotation = -1;
+        constexpr SpeakerId kNotYet = -2;
+        const SpeakerMap& map = layer_->map_;
         layer_->speaker_names_.append(QStringLiteral("None"));
-        std::vector<SpeakerId> code_speaker;
-        code_speaker.reserve(static_cast<std::size_t>(layer_->codes_.size()));
-        for (const QString& code : layer_->codes_) {
-            const std::optional<QString> name = layer_->map_.resolve(code);
-            if (!name) {
-                code_speaker.push_back(kAnnotation);
-                continue;
-            }
+        auto speaker_id = [&](const std::optional<QString>& name) {
+            if (!name)
+                return kAnnotation;
             auto it = layer_->speaker_index_.constFind(*name);
             if (it == layer_->speaker_index_.constEnd()) {
                 it = layer_->speaker_index_.insert(*name, static_cast<SpeakerId>(layer_->speaker_names_.size()));
                 layer_->speaker_names_.append(*name);
             }
-            code_speaker.push_back(*it);
+            return *it;
+        };
+        const QStringList& codes = layer_->codes_;
+        const auto code_count = static_cast<std::size_t>(codes.size());
+        std::vector<SpeakerId> everywhere(code_count, kNotYet);
+        // Codes with an entry for some document, and what they name in the document at hand.
+        std::vector<char> own_entry(code_count, 0);
+        if (map.has_document_entries())
+            for (std::size_t c = 0; c < code_count; ++c)
+                own_entry[c] = map.has_document_entry(codes[static_cast<int>(c)]);
+        std::vector<SpeakerId> here(code_count, kNotYet);
+        std::vector<std::int32_t> seen_here;
+        for (std::size_t d = 0; d < layer_->documents_.size(); ++d) {
+            if (cancelled(cancel_))
+                return false;
+            DocumentTokens& dt = layer_->documents_[d];
+            const QString& document = table_->document(static_cast<int>(d)).name();
+            dt.tag_effect_.resize(dt.tags_.size());
+            for (std::size_t t = 0; t < dt.tags_.size(); ++t) {
+                const auto c = static_cast<std::size_t>(dt.tags_[t].code);
+                SpeakerId& s = own_entry[c] ? here[c] : everywhere[c];
+                if (s == kNotYet) {
+                    s = speaker_id(map.resolve(codes[static_cast<int>(c)], own_entry[c] ? document : QString()));
+                    if (own_entry[c])
+                        seen_here.push_back(static_cast<std::int32_t>(c));
+                }
+                dt.tag_effect_[t] = s;
+            }
+            for (const std::int32_t c : seen_here)
+                here[static_cast<std::size_t>(c)] = kNotYet;
+            seen_here.clear();
         }
 
         std::int64_t total = 0;
@@ -371,15 +449,14 @@ private:
         run_parts(parts, [&](int p) {
             for (std::size_t d = static_cast<std::size_t>(p); d < layer_->documents_.size();
                  d += static_cast<std::size_t>(parts))
-                assign_speakers(layer_->documents_[d], code_speaker, kAnnotation);
+                assign_speakers(layer_->documents_[d], kAnnotation);
         });
         return !cancelled(cancel_);
     }
 
-    static void assign_speakers(DocumentTokens& dt, const std::vector<SpeakerId>& code_speaker, SpeakerId annotation) {
+    static void assign_speakers(DocumentTokens& dt, SpeakerId annotation) {
         const int lines = static_cast<int>(dt.line_first_.size()) - 1;
         dt.line_speaker_.resize(static_cast<std::size_t>(lines));
-        dt.tag_effect_.resize(dt.tags_.size());
         dt.before_first_speaker_tag_ = dt.token_count();
         bool seen_speaker_tag = false;
         SpeakerId current = kNoSpeaker;
@@ -393,7 +470,7 @@ private:
                 const int start = dt.start_[static_cast<std::size_t>(k)];
                 // Tags that end before this token change the speaker in effect.
                 while (tag < tag_end && dt.tags_[static_cast<std::size_t>(tag)].end <= start) {
-                    current = apply_tag(dt, tag, code_speaker, annotation, current, &seen_speaker_tag, k);
+                    current = apply_tag(dt, tag, annotation, current, &seen_speaker_tag, k);
                     ++tag;
                 }
                 if (current != last_turn_speaker || k == 0) {
@@ -403,7 +480,7 @@ private:
                 }
             }
             for (; tag < tag_end; ++tag)
-                current = apply_tag(dt, tag, code_speaker, annotation, current, &seen_speaker_tag,
+                current = apply_tag(dt, tag, annotation, current, &seen_speaker_tag,
                                     dt.line_first_[static_cast<std::size_t>(i) + 1]);
         }
         dt.turn_first_.push_back(dt.token_count());
@@ -411,9 +488,10 @@ private:
         dt.turn_speaker_.shrink_to_fit();
     }
 
-    static SpeakerId apply_tag(DocumentTokens& dt, int tag, const std::vector<SpeakerId>& code_speaker,
-                               SpeakerId annotation, SpeakerId current, bool* seen_speaker_tag, int next_token) {
-        const SpeakerId s = code_speaker[static_cast<std::size_t>(dt.tags_[static_cast<std::size_t>(tag)].code)];
+    // The tag's own speaker (or `annotation`) is in tag_effect_ on entry; it leaves the speaker in effect there.
+    static SpeakerId apply_tag(DocumentTokens& dt, int tag, SpeakerId annotation, SpeakerId current,
+                               bool* seen_speaker_tag, int next_token) {
+        const SpeakerId s = dt.tag_effect_[static_cast<std::size_t>(tag)];
         if (s != annotation) {
             current = s;
             if (!*seen_speaker_tag) {

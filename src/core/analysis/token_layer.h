@@ -26,6 +26,12 @@ struct Tag {
     std::int32_t code; // index into TokenLayer::codes()
 };
 
+/** A round-bracket note on a line, from its '(' to just after its ')', when notes are not speech. */
+struct Note {
+    std::int32_t start;
+    std::int32_t end;
+};
+
 /** The tokens, tags and turns of one document. Token indexes count from the document's start. */
 class DocumentTokens {
 public:
@@ -44,6 +50,12 @@ public:
     const std::vector<Tag>& tags() const { return tags_; }
     /** Tags of line i are tags()[line_first_tag(i) .. line_first_tag(i + 1)). */
     int line_first_tag(int line) const { return line_first_tag_[static_cast<std::size_t>(line)]; }
+
+    /** Notes of line i are notes()[line_first_note(i) .. line_first_note(i + 1)); none when notes are speech. */
+    const std::vector<Note>& notes() const { return notes_; }
+    int line_first_note(int line) const {
+        return line_first_note_.empty() ? 0 : line_first_note_[static_cast<std::size_t>(line)];
+    }
 
     /** Turns: maximal runs of tokens with one speaker; turn t holds [turn_first(t), turn_first(t + 1)). */
     int turn_count() const { return static_cast<int>(turn_speaker_.size()); }
@@ -68,17 +80,19 @@ private:
     std::vector<std::int32_t> line_first_; // line count + 1
     std::vector<Tag> tags_;
     std::vector<std::int32_t> line_first_tag_; // line count + 1
-    std::vector<SpeakerId> line_speaker_;      // the speaker in effect where each line starts
-    std::vector<SpeakerId> tag_effect_;        // per tag: the speaker in effect from its end
-    std::vector<std::int32_t> turn_first_;     // turn count + 1
+    std::vector<Note> notes_;
+    std::vector<std::int32_t> line_first_note_; // line count + 1, or empty when notes are speech
+    std::vector<SpeakerId> line_speaker_;       // the speaker in effect where each line starts
+    std::vector<SpeakerId> tag_effect_;         // per tag: the speaker in effect from its end
+    std::vector<std::int32_t> turn_first_;      // turn count + 1
     std::vector<SpeakerId> turn_speaker_;
     int before_first_speaker_tag_ = 0;
 };
 
 /**
- * The corpus as the analyses read it: every tag, every token with its interned form and the
- * speaker in effect, and the turns; built once per line table and speaker map and shared
- * immutably between threads.
+ * The corpus as the analyses read it: every tag (and note, when notes are not speech), every
+ * token with its interned form and the speaker in effect, and the turns; built once per line
+ * table and speaker map and shared immutably between threads.
  */
 class TokenLayer {
 public:

@@ -8,9 +8,10 @@
 namespace pelmora {
 
 /**
- * Keeps the token layer of the latest line table and speaker map, so that every analysis of one
- * corpus shares one layer. Safe to use from any thread; a caller that finds no matching layer
- * builds it, and callers that come meanwhile wait for that one instead of building their own.
+ * Keeps the token layer of the latest line table and speaker map (its notes setting included), so
+ * that every analysis of one corpus shares one layer. Safe to use from any thread; a caller that
+ * finds no matching layer builds it, and callers that come meanwhile wait for that one instead of
+ * building their own.
  */
 class TokenLayerCache {
 public:

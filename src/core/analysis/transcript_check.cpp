@@ -101,15 +101,36 @@ void check_document(const TokenLayer& layer, int d, CodeCounts* counts, Document
 
 void flag_codes(const QStringList& codes, std::vector<CodeCheck>* checks) {
     // Table order is also the order in which a suggestion is chosen: most Lines, then by code point.
-    std::vector<QString> keys;
+    std::vector<QString> keys, last_parts;
     std::vector<std::vector<char32_t>> key_points;
     QHash<QString, std::int32_t> leader; // per key, its first code in table order
     for (const CodeCheck& c : *checks) {
         keys.push_back(code_key(codes[c.code]));
         key_points.push_back(code_points(keys.back()));
+        last_parts.push_back(last_name_part(codes[c.code]));
         if (!leader.contains(keys.back()))
             leader.insert(keys.back(), c.code);
     }
+    // The first code in table order with at least five times the Lines of row i for which
+    // fits(i, j) holds, or -1.
+    auto most_used = [&](std::size_t i, auto fits) {
+        for (std::size_t j = 0; j < checks->size(); ++j) {
+            const CodeCheck& other = (*checks)[j];
+            if (static_cast<std::int64_t>(other.lines) < 5 * static_cast<std::int64_t>((*checks)[i].lines))
+                break;
+            if (fits(i, j))
+                return other.code;
+        }
+        return -1;
+    };
+    auto typo_of = [&](std::size_t i, std::size_t j) {
+        const auto diff =
+            static_cast<std::int64_t>(key_points[i].size()) - static_cast<std::int64_t>(key_points[j].size());
+        return diff >= -1 && diff <= 1 && osa(key_points[i], key_points[j]) == 1;
+    };
+    auto similar_to = [&](std::size_t i, std::size_t j) {
+        return keys[j] != keys[i] && last_parts[j] == last_parts[i];
+    };
     for (std::size_t i = 0; i < checks->size(); ++i) {
         CodeCheck& c = (*checks)[i];
         const QString& code = codes[c.code];
@@ -120,24 +141,23 @@ void flag_codes(const QStringList& codes, std::vector<CodeCheck>* checks) {
         } else if (leader.value(keys[i]) != c.code) {
             c.flag = CodeFlag::Variant;
             c.suggestion = leader.value(keys[i]);
-        } else if (key_points[i].size() >= 5) {
-            for (std::size_t j = 0; j < checks->size(); ++j) {
-                const CodeCheck& other = (*checks)[j];
-                if (static_cast<std::int64_t>(other.lines) < 5 * static_cast<std::int64_t>(c.lines))
-                    break;
-                const auto diff =
-                    static_cast<std::int64_t>(key_points[i].size()) - static_cast<std::int64_t>(key_points[j].size());
-                if (diff >= -1 && diff <= 1 && osa(key_points[i], key_points[j]) == 1) {
-                    c.flag = CodeFlag::Typo;
-                    c.suggestion = other.code;
-                    break;
-                }
-            }
+        } else if (key_points[i].size() >= 5 && (c.suggestion = most_used(i, typo_of)) >= 0) {
+            c.flag = CodeFlag::Typo;
+        } else if (code_points(last_parts[i]).size() >= 4 && (c.suggestion = most_used(i, similar_to)) >= 0) {
+            c.flag = CodeFlag::Similar;
         }
     }
 }
 
-enum CodeColumn { ColCode, ColLines, ColDocuments, ColTokens, ColFlag, ColSuggestion };
+enum CodeColumn { ColCode, ColLines, ColDocuments, ColTokens, ColFlag, ColSuggestion, ColMappedTo };
+
+// What the map's entry for every document makes of a code; a code mapped in single documents only
+// has no one answer.
+QString mapped_to(const SpeakerMap& map, const QString& code) {
+    if (const SpeakerMap::Entry* e = map.find(code))
+        return e->speaker.value_or(QStringLiteral("annotation"));
+    return map.has_document_entry(code) ? QStringLiteral("per document") : QString();
+}
 
 } // namespace
 
@@ -151,6 +171,8 @@ QString flag_name(CodeFlag flag) {
         return QStringLiteral("variant");
     case CodeFlag::Typo:
         return QStringLiteral("typo");
+    case CodeFlag::Similar:
+        return QStringLiteral("similar");
     default:
         return {};
     }
@@ -166,6 +188,28 @@ QString code_key(const QString& code) {
             key.append(QString::fromUcs4(&cp, 1));
     }
     return key;
+}
+
+QString last_name_part(const QString& code) {
+    int start = 0, end = 0; // the last run found, in UTF-16 units
+    int run = -1;           // where the run being read began
+    for (int i = 0; i < code.size();) {
+        const int width = code[i].isHighSurrogate() && i + 1 < code.size() && code[i + 1].isLowSurrogate() ? 2 : 1;
+        const char32_t cp = width == 2 ? QChar::surrogateToUcs4(code[i], code[i + 1]) : code[i].unicode();
+        const QChar::Category cat = QChar::category(cp);
+        const bool in_name =
+            (cat >= QChar::Letter_Uppercase && cat <= QChar::Letter_Other) || cat == QChar::Number_DecimalDigit;
+        if (in_name && run < 0)
+            run = i;
+        i += width;
+        if (in_name) {
+            start = run;
+            end = i;
+        } else {
+            run = -1;
+        }
+    }
+    return code.mid(start, end - start).toUpper();
 }
 
 int osa_distance(const QString& a, const QString& b) {
@@ -223,9 +267,10 @@ std::shared_ptr<const TranscriptCheck> check_transcripts(const TokenLayer::Ptr& 
 
 std::vector<ResultTable> check_tables(const std::shared_ptr<const TranscriptCheck>& check) {
     ResultTable codes;
-    codes.captions = QStringList{QStringLiteral("Code"),   QStringLiteral("Lines"), QStringLiteral("Documents"),
-                                 QStringLiteral("Tokens"), QStringLiteral("Flag"),  QStringLiteral("Suggestion")};
-    codes.numeric = {0, 1, 1, 1, 0, 0};
+    codes.captions = QStringList{QStringLiteral("Code"),     QStringLiteral("Lines"), QStringLiteral("Documents"),
+                                 QStringLiteral("Tokens"),   QStringLiteral("Flag"),  QStringLiteral("Suggestion"),
+                                 QStringLiteral("Mapped to")};
+    codes.numeric = {0, 1, 1, 1, 0, 0, 0};
     codes.rows = static_cast<int>(check->codes.size());
     codes.value = [check](int row, int column) {
         const CodeCheck& c = check->codes[static_cast<std::size_t>(row)];
@@ -254,6 +299,8 @@ std::vector<ResultTable> check_tables(const std::shared_ptr<const TranscriptChec
             return QString::number(c.tokens);
         case ColFlag:
             return flag_name(c.flag);
+        case ColMappedTo:
+            return mapped_to(check->layer->speaker_map(), names[c.code]);
         default:
             if (c.flag == CodeFlag::Annotation)
                 return QStringLiteral("annotation");

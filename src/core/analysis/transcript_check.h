@@ -14,7 +14,7 @@
 namespace pelmora {
 
 /** What may be wrong with a tag code, the first that applies. */
-enum class CodeFlag { None, Empty, Annotation, Variant, Typo };
+enum class CodeFlag { None, Empty, Annotation, Variant, Typo, Similar };
 
 /** One distinct code, counted as if the speaker map were empty. */
 struct CodeCheck {
@@ -23,7 +23,7 @@ struct CodeCheck {
     std::int32_t documents;
     std::int64_t tokens;
     CodeFlag flag = CodeFlag::None;
-    std::int32_t suggestion = -1; // the code a Variant or Typo should be an alias of
+    std::int32_t suggestion = -1; // the code a Variant, Typo or Similar should be an alias of
 };
 
 struct DocumentCheck {
@@ -42,7 +42,10 @@ struct TranscriptCheck {
 std::shared_ptr<const TranscriptCheck> check_transcripts(const TokenLayer::Ptr& layer,
                                                          const CancelFlag* cancel = nullptr);
 
-/** The two tables: Code, Lines, Documents, Tokens, Flag, Suggestion; then one row per document. */
+/**
+ * The two tables: Code, Lines, Documents, Tokens, Flag, Suggestion, Mapped to (what the layer's
+ * speaker map makes of the code); then one row per document.
+ */
 std::vector<ResultTable> check_tables(const std::shared_ptr<const TranscriptCheck>& check);
 
 /**
@@ -57,6 +60,9 @@ QString flag_name(CodeFlag flag);
 
 /** What spellings of one code share: upper-cased, letters and decimal digits only. */
 QString code_key(const QString& code);
+
+/** The code's last run of letters and decimal digits, upper-cased: JUDGE_ALITO gives ALITO. */
+QString last_name_part(const QString& code);
 
 /**
  * Optimal-string-alignment distance over code points: insertions, deletions, substitutions and

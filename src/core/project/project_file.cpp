@@ -54,6 +54,7 @@ enum Entry {
     TableResultsToExportModel,
     SpeakerMapEntry,
     KwicSort,
+    NotesNotSpeech,
     EntryCount
 };
 
@@ -73,6 +74,7 @@ constexpr std::pair<Entry, Member<bool>> kBooleans[] = {
     {RadioSearchSelection, &ProjectRecord::radio_search_selection},
     {RadioSortAlpha, &ProjectRecord::radio_sort_alpha},
     {RadioSortFrequency, &ProjectRecord::radio_sort_frequency},
+    {NotesNotSpeech, &ProjectRecord::notes_not_speech},
 };
 
 constexpr std::pair<Entry, Member<QStringList>> kLists[] = {
@@ -162,16 +164,19 @@ void write_table(QCborStreamWriter& w, const LineTable* table) {
     w.endArray();
 }
 
-// Each entry a pair: the code, and the speaker it stands for or null for an annotation.
+// Each entry a pair: the code, and the speaker it stands for or null for an annotation; an entry
+// for one document adds the document's name as a third item.
 void write_speaker_map(QCborStreamWriter& w, const SpeakerMap& map) {
     w.startArray(static_cast<quint64>(map.entries().size()));
     for (const SpeakerMap::Entry& e : map.entries()) {
-        w.startArray(2);
+        w.startArray(e.document.isEmpty() ? 2 : 3);
         w.append(QStringView(e.code));
         if (e.speaker)
             w.append(QStringView(*e.speaker));
         else
             w.appendNull();
+        if (!e.document.isEmpty())
+            w.append(QStringView(e.document));
         w.endArray();
     }
     w.endArray();
@@ -474,7 +479,7 @@ bool Decoder::read_speaker_map(SpeakerMap* out) {
     while (has_next()) {
         if (reader_.type() != QCborStreamReader::Array || !enter())
             return stream_ok() && wrong_kind();
-        QString code, speaker;
+        QString code, speaker, document;
         bool annotation = false;
         if (!has_next() || !read_text(&code) || !has_next())
             return stream_ok() && wrong_kind();
@@ -485,11 +490,13 @@ bool Decoder::read_speaker_map(SpeakerMap* out) {
         } else if (!read_text(&speaker)) {
             return false;
         }
+        if (has_next() && !read_text(&document))
+            return false;
         if (has_next())
             return wrong_kind();
         if (!stream_ok() || !leave())
             return false;
-        map.set(code, annotation ? std::nullopt : std::optional<QString>(speaker));
+        map.set(code, annotation ? std::nullopt : std::optional<QString>(speaker), document);
     }
     if (!stream_ok() || !leave())
         return false;

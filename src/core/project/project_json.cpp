@@ -159,11 +159,17 @@ bool write_project_json(const ProjectRecord& r, bool full, QIODevice* device) {
             append_json_string(out, *map[i].speaker);
         else
             out += "null";
+        if (!map[i].document.isEmpty()) {
+            out += ", ";
+            append_json_string(out, map[i].document);
+        }
         out += ']';
     }
     out += ']';
     key();
     append_list(out, r.kwic_sort);
+    key();
+    append_bool(out, r.notes_not_speech);
     out += "\n}\n";
     return sink.finish();
 }

@@ -31,6 +31,7 @@ const QStringList& project_keys() {
         QStringLiteral("table_results_to_export_model"),
         QStringLiteral("speaker_map"),
         QStringLiteral("kwic_sort"),
+        QStringLiteral("notes_not_speech"),
     };
     return keys;
 }

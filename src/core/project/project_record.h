@@ -13,8 +13,8 @@
 namespace pelmora {
 
 /**
- * The whole working state as a project file keeps it: 27 entries, stored in this order under
- * these keys (the second selection key is spelt "conc_selected_speakerss"). The last two came
+ * The whole working state as a project file keeps it: 28 entries, stored in this order under
+ * these keys (the second selection key is spelt "conc_selected_speakerss"). The last three came
  * later; a file without them opens with their start values.
  */
 struct ProjectRecord {
@@ -44,13 +44,18 @@ struct ProjectRecord {
     QString label_FileName;                   // "label_FileName"
     /** "table_results_to_export_model": the clipboard's rows of texts; absent when the file has none. */
     std::optional<std::vector<QStringList>> table_results_to_export_model;
-    /** "speaker_map": what codes stand for in the analyses; empty (every code itself) when absent. */
+    /**
+     * "speaker_map": what codes stand for in the analyses, everywhere or in one document; empty
+     * (every code itself) when absent. Its notes setting is the entry below, not this one.
+     */
     SpeakerMap speaker_map;
     /** "kwic_sort": the concordance's sort keys by name ("R1", "L2", ...); none when absent. */
     QStringList kwic_sort;
+    /** "notes_not_speech": the analyses leave round-bracket notes out of speech; false when absent. */
+    bool notes_not_speech = false;
 };
 
-/** The 27 keys in the order in which they are written. */
+/** The 28 keys in the order in which they are written. */
 const QStringList& project_keys();
 
 } // namespace pelmora

@@ -307,19 +307,24 @@ void Main::sort_concordance() {
     // The job reads only what it is given: the frozen results, the corpus and map of now, the cache.
     std::shared_ptr<const pelmora::Concordance> concordance = model->concordance();
     const pelmora::LineTable::Ptr corpus = combined_files_lines();
-    const pelmora::SpeakerMap map = workspace->speaker_map();
+    // The concordance reads round-bracket notes as speech whatever the analyses do; a layer that
+    // does is then built for the sort alone, leaving the shared one to the analyses.
+    pelmora::SpeakerMap map = workspace->speaker_map();
+    const bool own_layer = map.notes_not_speech();
+    map.set_notes_not_speech(false);
     const std::shared_ptr<pelmora::TokenLayerCache> cache = workspace->layer_cache();
     QPointer<ResultsModel> target(model);
     sort_runner->run<SortOutcome>(
-        [concordance, corpus, map, cache, keys](const pelmora::CancelFlag* cancel) {
+        [concordance, corpus, map, own_layer, cache, keys](const pelmora::CancelFlag* cancel) {
             yield_to_the_window();
             QElapsedTimer timer;
             timer.start();
             SortOutcome out;
             // Results of a corpus that has changed since are read with a layer of their own,
             // which leaves the shared one to the corpus on screen.
-            out.layer = concordance->table == corpus ? cache->get(corpus, map, cancel)
-                                                     : pelmora::TokenLayer::build(concordance->table, map, cancel);
+            out.layer = concordance->table == corpus && !own_layer
+                            ? cache->get(corpus, map, cancel)
+                            : pelmora::TokenLayer::build(concordance->table, map, cancel);
             if (!out.layer)
                 return out;
             pelmora::KwicOrder order = pelmora::kwic_order(*concordance, *out.layer, keys, cancel);

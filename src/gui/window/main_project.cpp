@@ -59,6 +59,7 @@ void Main::save_state(const QString& path) {
     record->wordlist_selected_speakers = wordlist_selected_speakers;
     record->label_FileName = ui->label_FileName->text();
     record->speaker_map = workspace->speaker_map();
+    record->notes_not_speech = workspace->speaker_map().notes_not_speech();
     record->kwic_sort = pelmora::kwic_keys_text(concordance_sort).split(QLatin1Char(','), Qt::SkipEmptyParts);
     std::vector<QStringList> rows;
     rows.reserve(static_cast<std::size_t>(table_results_to_export_model->rowCount()));
@@ -109,7 +110,9 @@ void Main::restore_project(const QString& path, const pelmora::ProjectRecord& re
     clear_all_data();
     invoke_loader(clipboard_loader, ui->table_results_to_export);
     workspace->set_corpus(record.combined_files_lines ? record.combined_files_lines : pelmora::LineTable::empty());
-    workspace->set_speaker_map(record.speaker_map);
+    pelmora::SpeakerMap map = record.speaker_map;
+    map.set_notes_not_speech(record.notes_not_speech);
+    workspace->set_speaker_map(map);
     QString unknown_keys;
     // The restored concordance comes back sorted, and the sort boxes show its keys; a key this
     // version does not know (a project from a later one) leaves the corpus order.

@@ -7,6 +7,7 @@
 
 #include "ui_speaker_map_editor.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QHeaderView>
 #include <QStyledItemDelegate>
@@ -15,12 +16,17 @@ using pelmora::SpeakerMap;
 
 namespace {
 
-enum Column { ColCode, ColSpeaker, ColAnnotation };
+enum Column { ColCode, ColSpeaker, ColAnnotation, ColDocument };
 
 const QString kArrow = QStringLiteral(" \u2192 ");
 
 QString tag(const QString& code) {
     return QLatin1Char('[') + code + QLatin1Char(']');
+}
+
+// The tag as an entry names it: everywhere, or in one document.
+QString tag_in(const QString& code, const QString& document) {
+    return document.isEmpty() ? tag(code) : QStringLiteral("%1 in %2").arg(tag(code), document);
 }
 
 QString meaning(const SpeakerMap::Entry& entry) {
@@ -57,6 +63,7 @@ SpeakerMapEditor::SpeakerMapEditor(QWidget* parent) : QWidget(parent), ui_(new U
     header->setSectionResizeMode(ColCode, QHeaderView::Stretch);
     header->setSectionResizeMode(ColSpeaker, QHeaderView::Stretch);
     header->setSectionResizeMode(ColAnnotation, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(ColDocument, QHeaderView::Stretch);
     header->setHighlightSections(false);
     ui_->table_map->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
     connect(ui_->btn_map_add, &QPushButton::clicked, this, &SpeakerMapEditor::add_row);
@@ -65,6 +72,7 @@ SpeakerMapEditor::SpeakerMapEditor(QWidget* parent) : QWidget(parent), ui_(new U
     connect(ui_->btn_map_export, &QPushButton::clicked, this, &SpeakerMapEditor::export_csv);
     connect(ui_->btn_map_apply, &QPushButton::clicked, this, &SpeakerMapEditor::apply);
     connect(ui_->btn_map_revert, &QPushButton::clicked, this, &SpeakerMapEditor::load);
+    connect(ui_->check_notes, &QCheckBox::toggled, this, &SpeakerMapEditor::set_notes_not_speech);
     connect(ui_->table_map, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (filling_)
             return;
@@ -73,7 +81,8 @@ SpeakerMapEditor::SpeakerMapEditor(QWidget* parent) : QWidget(parent), ui_(new U
             const SpeakerMap::Entry entry{ui_->table_map->item(row, ColCode)->text(),
                                           item->checkState() == Qt::Checked
                                               ? std::nullopt
-                                              : std::optional<QString>(ui_->table_map->item(row, ColSpeaker)->text())};
+                                              : std::optional<QString>(ui_->table_map->item(row, ColSpeaker)->text()),
+                                          ui_->table_map->item(row, ColDocument)->text()};
             set_row(row, entry);
         }
         update_notes();
@@ -123,6 +132,10 @@ void SpeakerMapEditor::refresh_codes() {
 
 void SpeakerMapEditor::load() {
     applied_ = host_->workspace().speaker_map();
+    {
+        const QSignalBlocker quiet(ui_->check_notes);
+        ui_->check_notes->setChecked(applied_.notes_not_speech());
+    }
     filling_ = true;
     ui_->table_map->setRowCount(0);
     for (const SpeakerMap::Entry& entry : applied_.entries())
@@ -141,6 +154,7 @@ int SpeakerMapEditor::append_row(const SpeakerMap::Entry& entry) {
     auto* tick = new QTableWidgetItem;
     tick->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     ui_->table_map->setItem(row, ColAnnotation, tick);
+    ui_->table_map->setItem(row, ColDocument, new QTableWidgetItem);
     set_row(row, entry);
     filling_ = filling;
     return row;
@@ -160,18 +174,21 @@ void SpeakerMapEditor::set_row(int row, const SpeakerMap::Entry& entry) {
                                     : Qt::ItemIsSelectable);
     speaker->setForeground(entry.speaker ? QColor(Qt::white) : QColor(110, 116, 130));
     table->item(row, ColAnnotation)->setCheckState(entry.speaker ? Qt::Unchecked : Qt::Checked);
+    table->item(row, ColDocument)->setText(entry.document);
     filling_ = filling;
 }
 
 std::optional<SpeakerMap> SpeakerMapEditor::draft(QString* error) const {
     SpeakerMap map;
-    QHash<QString, int> rows;
+    map.set_notes_not_speech(ui_->check_notes->isChecked());
+    QHash<QPair<QString, QString>, int> rows;
     const QTableWidget* table = ui_->table_map;
     for (int row = 0; row < table->rowCount(); ++row) {
         const QString code = table->item(row, ColCode)->text();
         const QString speaker = table->item(row, ColSpeaker)->text();
         const bool annotation = table->item(row, ColAnnotation)->checkState() == Qt::Checked;
-        if (code.isEmpty() && speaker.isEmpty() && !annotation)
+        const QString document = table->item(row, ColDocument)->text();
+        if (code.isEmpty() && speaker.isEmpty() && !annotation && document.isEmpty())
             continue; // a row added and left empty
         if (!annotation && speaker.isEmpty()) {
             *error = QStringLiteral("Row %1: give the speaker that %2 stands for, or tick Annotation.")
@@ -179,12 +196,16 @@ std::optional<SpeakerMap> SpeakerMapEditor::draft(QString* error) const {
                          .arg(tag(code));
             return std::nullopt;
         }
-        if (rows.contains(code)) {
-            *error = QStringLiteral("Row %1: %2 is already on row %3.").arg(row + 1).arg(tag(code)).arg(rows[code] + 1);
+        const auto key = qMakePair(code, document);
+        if (rows.contains(key)) {
+            *error = QStringLiteral("Row %1: %2 is already on row %3.")
+                         .arg(row + 1)
+                         .arg(tag_in(code, document))
+                         .arg(rows[key] + 1);
             return std::nullopt;
         }
-        rows.insert(code, row);
-        map.set(code, annotation ? std::nullopt : std::optional<QString>(speaker));
+        rows.insert(key, row);
+        map.set(code, annotation ? std::nullopt : std::optional<QString>(speaker), document);
     }
     return map;
 }
@@ -193,13 +214,14 @@ QStringList SpeakerMapEditor::use_entries(const std::vector<SpeakerMap::Entry>& 
     SpeakerMap map = host_->workspace().speaker_map();
     QStringList changes;
     for (const SpeakerMap::Entry& entry : entries) {
-        QString line = tag(entry.code) + kArrow + meaning(entry);
-        if (const SpeakerMap::Entry* old = map.find(entry.code))
+        QString line = tag_in(entry.code, entry.document) + kArrow + meaning(entry);
+        if (const SpeakerMap::Entry* old = map.find(entry.code, entry.document))
             line += *old == entry ? QStringLiteral(" (already so)") : QStringLiteral(" (was %1)").arg(meaning(*old));
         changes.append(line);
-        map.set(entry.code, entry.speaker);
+        map.set(entry.code, entry.speaker, entry.document);
         int row = 0;
-        while (row < ui_->table_map->rowCount() && ui_->table_map->item(row, ColCode)->text() != entry.code)
+        while (row < ui_->table_map->rowCount() && (ui_->table_map->item(row, ColCode)->text() != entry.code ||
+                                                    ui_->table_map->item(row, ColDocument)->text() != entry.document))
             ++row;
         if (row < ui_->table_map->rowCount())
             set_row(row, entry);
@@ -284,6 +306,15 @@ void SpeakerMapEditor::apply() {
     update_notes();
 }
 
+void SpeakerMapEditor::set_notes_not_speech(bool on) {
+    // The setting takes effect at once; entries not applied yet stay a draft.
+    SpeakerMap map = host_->workspace().speaker_map();
+    map.set_notes_not_speech(on);
+    applied_.set_notes_not_speech(on);
+    host_->workspace().set_speaker_map(map);
+    update_notes();
+}
+
 void SpeakerMapEditor::update_notes() {
     if (!host_)
         return;
@@ -294,15 +325,25 @@ void SpeakerMapEditor::update_notes() {
     if (!map) {
         notes.append(error);
     } else {
-        for (const QString& code : map->chained_codes()) {
-            const QString alias = *map->find(code)->speaker;
+        for (const SpeakerMap::Entry& entry : map->chained_entries()) {
+            const QString& alias = *entry.speaker;
+            const std::optional<QString> next = map->resolve(alias, entry.document);
             notes.append(QStringLiteral("%1%2%3, which is itself mapped (%3%2%4): an alias resolves in one step, so "
                                         "%1 shows as %3.")
-                             .arg(tag(code), kArrow, alias, meaning(*map->find(alias))));
+                             .arg(tag_in(entry.code, entry.document), kArrow, alias,
+                                  next.value_or(QStringLiteral("annotation"))));
         }
         const QStringList nowhere = corpus_known_ ? map->codes_not_in(codes_) : QStringList();
         for (const QString& code : nowhere)
             notes.append(QStringLiteral("%1 occurs in no loaded document; its entry is kept.").arg(tag(code)));
+        if (map->has_document_entries()) {
+            const pelmora::LineTable::Ptr table = host_->workspace().corpus();
+            QStringList loaded;
+            for (int d = 0; table && d < table->document_count(); ++d)
+                loaded.append(table->document(d).name());
+            for (const QString& document : map->documents_not_in(loaded))
+                notes.append(QStringLiteral("No document named %1 is loaded; its entries are kept.").arg(document));
+        }
         pending = *map != applied_;
         if (pending)
             notes.append(QStringLiteral("Not applied yet: Apply puts these entries into effect."));

@@ -15,10 +15,12 @@ class SpeakerMapEditor;
 class AnalysisHost;
 
 /**
- * Edits the speaker map as a table of code, speaker and annotation tick. Edits stay a draft until
- * Apply puts them into the working state; Import CSV fills the draft, Export CSV writes it.
- * A note under the table says what the entries shown do: aliases of aliases, entries for codes
- * that occur nowhere, changes not applied yet.
+ * Edits the speaker map as a table of code, speaker, annotation tick and document (empty: every
+ * document). Edits stay a draft until Apply puts them into the working state; Import CSV fills the
+ * draft, Export CSV writes it. The check box beside them says whether round-bracket notes are
+ * speech, and takes effect at once. A note under the table says what the entries shown do:
+ * aliases of aliases, entries for codes that occur nowhere or documents that are not loaded,
+ * changes not applied yet.
  */
 class SpeakerMapEditor : public QWidget {
     Q_OBJECT
@@ -33,7 +35,7 @@ public:
      * returns one line per entry saying what it changed.
      */
     QStringList use_entries(const std::vector<pelmora::SpeakerMap::Entry>& entries);
-    /** The entries shown, or nullopt with the row at fault in *error. */
+    /** The entries shown with the notes setting, or nullopt with the row at fault in *error. */
     std::optional<pelmora::SpeakerMap> draft(QString* error) const;
 
     Ui::SpeakerMapEditor* ui() const { return ui_.get(); }
@@ -51,6 +53,7 @@ private:
     void import_csv();
     void export_csv();
     void apply();
+    void set_notes_not_speech(bool on);
     void working_state_changed();
     /** The corpus's codes for the notes; the layer is built only while the editor is seen. */
     void refresh_codes();

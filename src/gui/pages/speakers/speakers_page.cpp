@@ -13,6 +13,7 @@
 #include "ui_speakers_page.h"
 
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLocale>
 #include <QTabBar>
 
@@ -45,6 +46,8 @@ SpeakersPage::SpeakersPage(AnalysisHost* host, QWidget* parent)
     ui_->tabs_speakers->tabBar()->setDrawBase(false);
     ui_->table_check_codes->setSelectionBehavior(QAbstractItemView::SelectRows);
     ui_->table_check_documents->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Flags and suggestions sit mostly on the rarest codes, at the bottom: every row decides the widths.
+    ui_->table_check_codes->horizontalHeader()->setResizeContentsPrecision(-1);
     ui_->layout_check->setStretchFactor(ui_->table_check_codes, 3);
     ui_->layout_check->setStretchFactor(ui_->table_check_documents, 2);
     // The indicators are made last, so that each lies above everything on its tab.
