@@ -10,6 +10,9 @@
 
 namespace pelmora {
 
+/** The largest speaker map file that is read: room for a few million entries. */
+constexpr qint64 kMaxSpeakerMapBytes = qint64(64) << 20;
+
 /**
  * What speaker codes stand for in the analyses: another name (an alias, resolved in one step) or
  * an annotation that is no speaker at all. A code without an entry stands for itself.
@@ -41,6 +44,12 @@ public:
     QByteArray to_csv() const;
     /** Reads the file form; on an error sets *error (naming the line) and leaves *map alone. */
     static bool from_csv(const QByteArray& bytes, SpeakerMap* map, QString* error);
+    /**
+     * Reads a speaker map file: a regular file of at most kMaxSpeakerMapBytes (anything else is
+     * refused before it is opened), in the file form. On failure sets *error to the reason (for a
+     * fault in the file, naming its line) and leaves *map alone.
+     */
+    static bool read_file(const QString& path, SpeakerMap* map, QString* error);
 
     bool operator==(const SpeakerMap& o) const { return entries_ == o.entries_; }
     bool operator!=(const SpeakerMap& o) const { return !(*this == o); }

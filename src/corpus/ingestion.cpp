@@ -298,6 +298,12 @@ LoadOutcome load_pasted(const LineTable::Ptr& table, const QStringList& existing
                         const QString& text, const CancelFlag* cancel) {
     if (existing_names.contains(name))
         return {table, {}, duplicate_message(name)};
+    if (text.size() > kMaxDocumentChars)
+        return {table, {},
+                QStringLiteral("The text %1 is too large (%2 characters; the limit is %3).")
+                    .arg(name)
+                    .arg(text.size())
+                    .arg(kMaxDocumentChars)};
     try {
         auto doc = build_document(name, split_pasted_lines(text), CodePattern::Pasted, cancel);
         if (!doc)

@@ -43,24 +43,38 @@ FileBytes failed(FileRead status, qint64 size = 0) {
     return out;
 }
 
+// Refuses what is not a regular file before opening it (opening a FIFO waits for a writer), and
+// looks again once it is open, in case the name now stands for something else. Non-blocking.
+FileBytes open_checked(const QByteArray& native, qint64 limit, int* fd, struct stat* st) {
+    *fd = -1;
+    if (::stat(native.constData(), st) != 0)
+        return failed(FileRead::Failed);
+    if (kind(*st) != FileRead::Done)
+        return failed(kind(*st));
+    if (st->st_size > limit)
+        return failed(FileRead::TooLarge, st->st_size);
+    *fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (*fd < 0 || ::fstat(*fd, st) != 0)
+        return failed(FileRead::Failed);
+    if (kind(*st) != FileRead::Done)
+        return failed(kind(*st));
+    if (st->st_size > limit)
+        return failed(FileRead::TooLarge, st->st_size);
+    FileBytes out;
+    out.status = FileRead::Done;
+    out.size = st->st_size;
+    return out;
+}
+
 } // namespace
 
 FileBytes read_regular_file(const QString& path, qint64 limit, const QByteArray& start, const CancelFlag* cancel) {
-    const QByteArray native = QFile::encodeName(path);
     struct stat st;
-    if (::stat(native.constData(), &st) != 0)
-        return failed(FileRead::Failed);
-    if (kind(st) != FileRead::Done)
-        return failed(kind(st));
-    if (st.st_size > limit)
-        return failed(FileRead::TooLarge, st.st_size);
-
-    // Non-blocking, and looked at again once open, in case the name now stands for something else.
-    const Descriptor fd(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0)
-        return failed(FileRead::Failed);
-    if (kind(st) != FileRead::Done)
-        return failed(kind(st));
+    int raw_fd;
+    const FileBytes opened = open_checked(QFile::encodeName(path), limit, &raw_fd, &st);
+    const Descriptor fd(raw_fd);
+    if (opened.status != FileRead::Done)
+        return opened;
 
     constexpr qint64 kPiece = qint64(8) << 20;
     FileBytes out;
@@ -97,6 +111,30 @@ FileBytes read_regular_file(const QString& path, qint64 limit, const QByteArray&
     out.status = FileRead::Done;
     out.size = done;
     return out;
+}
+
+FileBytes open_regular_file(const QString& path, qint64 limit, QFile* file) {
+    struct stat st;
+    int fd;
+    FileBytes opened = open_checked(QFile::encodeName(path), limit, &fd, &st);
+    if (opened.status != FileRead::Done) {
+        const Descriptor closed(fd);
+        return opened;
+    }
+    // The descriptor stays non-blocking, which a regular file does not notice.
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        opened.status = FileRead::Failed;
+        opened.error = file->errorString();
+    }
+    return opened;
+}
+
+bool same_file(const QString& a, const QString& b) {
+    struct stat sa;
+    struct stat sb;
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 } // namespace pelmora

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QFile;
+
 namespace pelmora {
 
 /** How reading a whole file ended. */
@@ -34,5 +36,17 @@ struct FileBytes {
  */
 FileBytes read_regular_file(const QString& path, qint64 limit, const QByteArray& start = {},
                             const CancelFlag* cancel = nullptr);
+
+/**
+ * Opens a regular file for reading piece by piece, after the checks read_regular_file makes
+ * before it reads (`bytes` stays empty, `size` is the file's size). On Done `file` is open.
+ */
+FileBytes open_regular_file(const QString& path, qint64 limit, QFile* file);
+
+/**
+ * Whether two paths name one file (the same device and inode), however they are spelt and
+ * whatever links lead there; false when either is missing.
+ */
+bool same_file(const QString& a, const QString& b);
 
 } // namespace pelmora
