@@ -234,8 +234,7 @@ constexpr Command kCommands[] = {
     {"keywords", "min docs speakers except-speakers ref-docs ref-speakers ref-except-speakers speaker-map",
      run_keywords},
     {"dispersion", "term multi match by docs speakers except-speakers speaker-map plot", run_dispersion},
-    {"collocates", "term multi match span across-turns min docs speakers except-speakers speaker-map",
-     run_collocates},
+    {"collocates", "term multi match span across-turns min docs speakers except-speakers speaker-map", run_collocates},
     {"clusters", "n term min docs speakers except-speakers speaker-map", run_clusters},
     {"project", "full", nullptr},
 };
@@ -259,7 +258,8 @@ void refuse_other_options(const CliArgs& a, const Command& command) {
 void refuse_output_onto_input(const CliArgs& a) {
     QStringList inputs;
     for (const QString& source : a.sources)
-        inputs.append(source.startsWith(QLatin1String("f:")) ? source.mid(2) : source.mid(2).section(QLatin1Char('='), 1));
+        inputs.append(source.startsWith(QLatin1String("f:")) ? source.mid(2)
+                                                             : source.mid(2).section(QLatin1Char('='), 1));
     if (a.has(QStringLiteral("speaker-map")))
         inputs.append(a.value(QStringLiteral("speaker-map")));
     for (const QString& option : {QStringLiteral("o"), QStringLiteral("plot")}) {
@@ -268,9 +268,9 @@ void refuse_output_onto_input(const CliArgs& a) {
             continue;
         for (const QString& input : inputs)
             if (same_file(output, input))
-                cli_fail(QStringLiteral("%1 %2 is one of the command's input files; nothing was written.")
-                             .arg(option == QLatin1String("o") ? QStringLiteral("-o") : QStringLiteral("--plot"),
-                                  output));
+                cli_fail(
+                    QStringLiteral("%1 %2 is one of the command's input files; nothing was written.")
+                        .arg(option == QLatin1String("o") ? QStringLiteral("-o") : QStringLiteral("--plot"), output));
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QCborStreamReader>
 #include <QCborStreamWriter>
 #include <QFile>
+#include <QLocale>
 #include <QSet>
 
 #include <algorithm>
@@ -706,10 +707,10 @@ QString not_a_project() {
 std::optional<QString> document_size_refusal(const QString& name, qsizetype chars) {
     if (chars <= kMaxDocumentChars)
         return std::nullopt;
+    const QLocale english(QLocale::English);
     return QStringLiteral("The document %1 is too large for a project (%2 characters; the limit is %3).")
-        .arg(name)
-        .arg(chars)
-        .arg(kMaxDocumentChars);
+        .arg(name, english.toString(static_cast<qlonglong>(chars)),
+             english.toString(static_cast<qlonglong>(kMaxDocumentChars)));
 }
 
 std::optional<QString> project_save_refusal(const ProjectRecord& record) {
@@ -723,15 +724,14 @@ std::optional<QString> project_save_refusal(const ProjectRecord& record) {
                     return QStringLiteral("Line %1 of the document %2 is too long for a project (more than %3 "
                                           "bytes of UTF-8).")
                         .arg(i + 1)
-                        .arg(doc.name())
-                        .arg(kMaxProjectTextBytes);
+                        .arg(doc.name(), QLocale(QLocale::English).toString(static_cast<qlonglong>(kMaxProjectTextBytes)));
         }
     if (record.table_results_to_export_model)
         for (const QStringList& row : *record.table_results_to_export_model)
             for (const QString& cell : row)
                 if (too_long(cell))
                     return QStringLiteral("A clipboard row is too long for a project (more than %1 bytes of UTF-8).")
-                        .arg(kMaxProjectTextBytes);
+                        .arg(QLocale(QLocale::English).toString(static_cast<qlonglong>(kMaxProjectTextBytes)));
     return std::nullopt;
 }
 

@@ -355,9 +355,8 @@ void TestCli::usage_errors_data() {
         << QByteArray("The command concordance does not take --freq (see --help)\n");
     QTest::newRow("a line past the end") << QStringList{"fileview", "--doc", "kwic", "--line", "6", "kwic.txt"}
                                          << QByteArray("--line takes a whole number from 1 to 5\n");
-    QTest::newRow("context without a line")
-        << QStringList{"fileview", "--doc", "kwic", "--context", "1", "kwic.txt"}
-        << QByteArray("--context goes with --line\n");
+    QTest::newRow("context without a line") << QStringList{"fileview", "--doc", "kwic", "--context", "1", "kwic.txt"}
+                                            << QByteArray("--context goes with --line\n");
     QTest::newRow("a line of a document without lines")
         << QStringList{"fileview", "--doc", "empty", "--line", "1", "empty.txt"}
         << QByteArray("The document empty has no lines.\n");
@@ -497,8 +496,7 @@ void TestCli::short_write_keeps_old_file() {
     arguments.replaceInStrings(QRegularExpression(QStringLiteral("^OUT$")), out);
     const Run run = run_cli(arguments);
     QCOMPARE(run.status, 1);
-    QVERIFY2(run.err.contains("Could not write " + out.toUtf8() + ": No space left on device\n"),
-             run.err.constData());
+    QVERIFY2(run.err.contains("Could not write " + out.toUtf8() + ": No space left on device\n"), run.err.constData());
     QCOMPARE(read_all(out), QByteArray("yesterday\n"));
     QCOMPARE(fs.files(), QStringList{name});
 }

@@ -108,9 +108,8 @@ void TestCliSpeakers::refusals_data() {
     QTest::newRow("a malformed speaker map")
         << QStringList{"check", "speakers.txt"} << QByteArray("code,speaker\n\nlaughs,\nA_,A,B\n")
         << QByteArray(": line 4: 3 fields where code,speaker has 2\n");
-    QTest::newRow("check covers every document")
-        << QStringList{"check", "--docs", "speakers"} + kTalk << QByteArray()
-        << QByteArray("The command check does not take --docs (see --help)\n");
+    QTest::newRow("check covers every document") << QStringList{"check", "--docs", "speakers"} + kTalk << QByteArray()
+                                                 << QByteArray("The command check does not take --docs (see --help)\n");
     QTest::newRow("unknown sort key")
         << QStringList{"concordance", "--term", "yes", "--sort", "R1,Speaker", "kwic.txt"} << QByteArray()
         << QByteArray(
