@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -113,7 +114,48 @@ FileBytes read_regular_file(const QString& path, qint64 limit, const QByteArray&
     return out;
 }
 
-FileBytes open_regular_file(const QString& path, qint64 limit, QFile* file) {
+FileStream::FileStream(int fd, qint64 size) : fd_(fd), size_(size) {
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+}
+
+FileStream::~FileStream() {
+    ::close(fd_);
+}
+
+bool FileStream::seek(qint64 pos) {
+    if (pos < 0 || pos > size_ || !QIODevice::seek(pos))
+        return false;
+    at_ = pos;
+    return true;
+}
+
+qint64 FileStream::readData(char* data, qint64 max) {
+    constexpr qint64 kPiece = qint64(4) << 20;
+    qint64 done = 0;
+    while (done < max && at_ < size_) {
+        if (at_ < start_ || at_ >= start_ + buffer_.size()) {
+            buffer_.resize(static_cast<int>(std::min(kPiece, size_ - at_)));
+            ssize_t got;
+            do
+                got = ::pread(fd_, buffer_.data(), static_cast<std::size_t>(buffer_.size()), at_);
+            while (got < 0 && errno == EINTR);
+            buffer_.resize(static_cast<int>(std::max<ssize_t>(got, 0)));
+            start_ = at_;
+            if (got <= 0) {
+                // The file shrank, or the system refused.
+                setErrorString(got < 0 ? qt_error_string(errno) : QStringLiteral("The file ended early."));
+                return done > 0 ? done : -1;
+            }
+        }
+        const qint64 n = std::min(max - done, start_ + buffer_.size() - at_);
+        std::memcpy(data + done, buffer_.constData() + (at_ - start_), static_cast<std::size_t>(n));
+        done += n;
+        at_ += n;
+    }
+    return done;
+}
+
+FileBytes open_regular_file(const QString& path, qint64 limit, std::unique_ptr<FileStream>* stream) {
     struct stat st;
     int fd;
     FileBytes opened = open_checked(QFile::encodeName(path), limit, &fd, &st);
@@ -121,12 +163,7 @@ FileBytes open_regular_file(const QString& path, qint64 limit, QFile* file) {
         const Descriptor closed(fd);
         return opened;
     }
-    // The descriptor stays non-blocking, which a regular file does not notice.
-    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        opened.status = FileRead::Failed;
-        opened.error = file->errorString();
-    }
+    *stream = std::make_unique<FileStream>(fd, opened.size);
     return opened;
 }
 

@@ -28,8 +28,10 @@ public:
         return ok;
     }
     void fail(const QString& reason) {
-        if (error_.isEmpty())
-            error_ = reason;
+        if (error_.isEmpty()) {
+            error_ = reason.isEmpty() ? QStringLiteral("The output could not be written.") : reason;
+            setErrorString(error_);
+        }
         buffer_.clear();
     }
     bool failed() const { return !error_.isEmpty(); }

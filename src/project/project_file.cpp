@@ -5,7 +5,6 @@
 
 #include <QCborStreamReader>
 #include <QCborStreamWriter>
-#include <QFile>
 #include <QLocale>
 #include <QSet>
 
@@ -780,7 +779,7 @@ bool read_project(const QString& path, ProjectRecord* record, QString* error, co
                   ProjectProgress* progress) {
     error->clear();
     try {
-        QFile file;
+        std::unique_ptr<FileStream> file;
         // Read as a stream: no size is too large to try, and memory holds only what is built.
         const FileBytes opened = open_regular_file(path, std::numeric_limits<qint64>::max(), &file);
         switch (opened.status) {
@@ -799,13 +798,13 @@ bool read_project(const QString& path, ProjectRecord* record, QString* error, co
             *error = opened.error;
             return false;
         }
-        if (file.peek(sizeof(kSelfDescribe) - 1) != QByteArray(kSelfDescribe)) {
+        if (file->peek(sizeof(kSelfDescribe) - 1) != QByteArray(kSelfDescribe)) {
             *error = not_a_project();
             return false;
         }
         if (progress)
             progress->total = opened.size;
-        Decoder decoder(&file, opened.size, cancel, progress);
+        Decoder decoder(file.get(), opened.size, cancel, progress);
         if (decoder.decode(record)) {
             if (progress)
                 progress->bytes = opened.size;

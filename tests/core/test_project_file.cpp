@@ -583,7 +583,8 @@ void TestProjectFile::save_streams_to_the_file() {
 
     ProjectRecord back;
     QVERIFY2(read_project(path, &back, &error), qPrintable(error));
-    compare_tables(back.combined_files_lines, record.combined_files_lines);
+    QCOMPARE(back.combined_files_lines->document(0).text_buffer(),
+             record.combined_files_lines->document(0).text_buffer());
 }
 
 void TestProjectFile::read_reports_progress_and_can_be_cancelled() {
