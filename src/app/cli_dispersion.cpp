@@ -44,7 +44,7 @@ int run_dispersion(const CliArgs& a, const LineTable::Ptr& table) {
         const DispersionPlot plot(analysis.layer, dispersion, a.value(QStringLiteral("term")).trimmed());
         CliOutput output(plot_path);
         if (!write_plot(plot, *plot_format, output.device()))
-            output.fail(QStringLiteral("the plot could not be drawn."));
+            output.fail(QStringLiteral("The plot could not be drawn."));
         output.commit();
     }
     std::fprintf(stderr, "parts=%zu hits=%zu seconds=%.3f\n", dispersion->parts.size(), dispersion->hits.size(),

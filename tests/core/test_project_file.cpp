@@ -554,8 +554,8 @@ void TestProjectFile::one_document_limit() {
 // The file is written as it is encoded, never held whole: a project several times larger than the
 // memory the process may still take is saved.
 void TestProjectFile::save_streams_to_the_file() {
-#if defined(__SANITIZE_ADDRESS__)
-    QSKIP("AddressSanitizer reserves the address space this test limits");
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    QSKIP("the sanitizer reserves the address space this test limits");
 #endif
     QString text;
     for (int i = 0; i < 400000; ++i)
