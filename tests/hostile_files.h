@@ -15,8 +15,9 @@ namespace test_helpers {
 constexpr qint64 kOverLimitBytes = (qint64(11) << 30) / 10; // 1.1 GiB
 
 /**
- * Makes, in `dir`, one of: "folder", "fifo", "zero" (a link to /dev/zero), "sparse" (a file of
- * kOverLimitBytes with nothing written) or "missing" (nothing at all). Returns its path.
+ * Makes, in `dir`, one of: "folder", "fifo", "zero" (a link to /dev/zero), "urandom" (a link to
+ * /dev/urandom), "sparse" (a file of kOverLimitBytes with nothing written) or "missing" (nothing
+ * at all). Returns its path.
  */
 inline QString make_hostile_file(const QString& dir, const QString& kind) {
     const QString path = QDir(dir).filePath(kind + QStringLiteral(".txt"));
@@ -28,6 +29,8 @@ inline QString make_hostile_file(const QString& dir, const QString& kind) {
         made = ::mkfifo(native.constData(), 0600) == 0;
     else if (kind == QLatin1String("zero"))
         made = ::symlink("/dev/zero", native.constData()) == 0;
+    else if (kind == QLatin1String("urandom"))
+        made = ::symlink("/dev/urandom", native.constData()) == 0;
     else if (kind == QLatin1String("sparse")) {
         QFile file(path);
         made = file.open(QIODevice::WriteOnly) && file.resize(kOverLimitBytes);

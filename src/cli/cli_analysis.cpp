@@ -2,8 +2,6 @@
 
 #include "cli_output.h"
 
-#include <QFile>
-
 using namespace pelmora;
 
 AnalysisScope cli_analysis_scope(const CliArgs& a, const QString& prefix) {
@@ -35,11 +33,8 @@ CliAnalysis cli_analysis(const CliArgs& a, const LineTable::Ptr& table) {
     SpeakerMap map;
     if (a.has(QStringLiteral("speaker-map"))) {
         const QString path = a.value(QStringLiteral("speaker-map"));
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            cli_fail(QStringLiteral("Could not read the speaker map %1: %2").arg(path, file.errorString()));
         QString error;
-        if (!SpeakerMap::from_csv(file.readAll(), &map, &error))
+        if (!SpeakerMap::read_file(path, &map, &error))
             cli_fail(QStringLiteral("The speaker map %1 cannot be read: %2").arg(path, error));
     }
     map.set_notes_not_speech(a.has(QStringLiteral("notes")));

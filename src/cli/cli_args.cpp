@@ -9,7 +9,7 @@ struct OptionInfo {
     bool takes_value;
 };
 
-// Every option of every command; a command ignores the ones it does not read.
+// Every option of every command; each command names those it takes (see cli_main.cpp).
 constexpr OptionInfo kOptions[] = {
     {"paste", true},
     {"o", true},
@@ -26,6 +26,8 @@ constexpr OptionInfo kOptions[] = {
     {"freq", false},
     {"full", false},
     {"doc", true},
+    {"line", true},
+    {"context", true},
     {"sort", true},
     {"span", true},
     {"across-turns", false},

@@ -13,6 +13,7 @@
 
 #include <QElapsedTimer>
 
+#include <climits>
 #include <cstdio>
 
 using namespace pelmora;
@@ -83,11 +84,29 @@ int run_fileview(const CliArgs& a, const LineTable::Ptr& table) {
     const QString doc = a.value(QStringLiteral("doc"));
     if (!a.has(QStringLiteral("doc")))
         cli_fail(QStringLiteral("fileview needs --doc"));
-    if (table->find_document(doc) < 0)
+    const int index = table->find_document(doc);
+    if (index < 0)
         cli_fail(QStringLiteral("No document named %1 is loaded.").arg(doc));
+    if (a.has(QStringLiteral("context")) && !a.has(QStringLiteral("line")))
+        cli_fail(QStringLiteral("--context goes with --line"));
+    if (a.has(QStringLiteral("line"))) {
+        // The lines around one line, numbered as a concordance row's Line column numbers them.
+        const Document& d = table->document(index);
+        if (d.line_count() == 0)
+            cli_fail(QStringLiteral("The document %1 has no lines.").arg(doc));
+        const qint64 line = a.number(QStringLiteral("line"), 1, 1, d.line_count());
+        const qint64 context = a.number(QStringLiteral("context"), 0, 0, INT_MAX);
+        const int first = static_cast<int>(std::max<qint64>(line - context, 1));
+        const int last = static_cast<int>(std::min<qint64>(line + context, d.line_count()));
+        CliOutput output(a.value(QStringLiteral("o")));
+        for (int n = first; n <= last; ++n)
+            output.device()->write(QByteArray::number(n) + '\t' + d.line(n - 1).toUtf8() + '\n');
+        output.commit();
+        return 0;
+    }
+    CliOutput output(a.value(QStringLiteral("o")));
     FileViewFigures f = file_view_figures(*table, doc);
     std::sort(f.speakers.begin(), f.speakers.end(), code_point_less);
-    CliOutput output(a.value(QStringLiteral("o")));
     output.device()->write("lines=" + QByteArray::number(f.lines) + "\nwords=" + QByteArray::number(f.words) +
                            "\nspeakers=" + printed_list(f.speakers).toUtf8() + '\n' + f.text.toUtf8() + '\n');
     output.commit();

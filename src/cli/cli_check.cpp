@@ -11,10 +11,6 @@
 using namespace pelmora;
 
 int run_check(const CliArgs& a, const LineTable::Ptr& table) {
-    for (const char* option : {"docs", "speakers", "except-speakers"})
-        if (a.has(QLatin1String(option)))
-            cli_fail(
-                QStringLiteral("check covers every document and code; it takes no --%1").arg(QLatin1String(option)));
     const CliAnalysis analysis = cli_analysis(a, table);
     QElapsedTimer timer;
     timer.start();

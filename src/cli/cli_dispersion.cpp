@@ -6,7 +6,6 @@
 #include "cli_output.h"
 #include "dispersion_plot.h"
 
-#include <QBuffer>
 #include <QElapsedTimer>
 
 #include <cstdio>
@@ -37,16 +36,15 @@ int run_dispersion(const CliArgs& a, const LineTable::Ptr& table) {
     const double seconds = timer.nsecsElapsed() / 1e9;
     if (dispersion->error)
         cli_fail(*dispersion->error);
+    if (plot_format)
+        if (const auto refusal = plot_parts_refusal(dispersion->parts.size()))
+            cli_fail(*refusal);
     cli_write_tables(a, dispersion_tables(analysis.layer, dispersion));
     if (plot_format) {
         const DispersionPlot plot(analysis.layer, dispersion, a.value(QStringLiteral("term")).trimmed());
-        // Drawn in memory first, so that a failed drawing leaves no partial file behind.
-        QBuffer picture;
-        picture.open(QIODevice::WriteOnly);
-        if (!write_plot(plot, *plot_format, &picture))
-            cli_fail(QStringLiteral("Could not draw the plot for %1").arg(plot_path));
         CliOutput output(plot_path);
-        output.device()->write(picture.data());
+        if (!write_plot(plot, *plot_format, output.device()))
+            output.fail(QStringLiteral("The plot could not be drawn."));
         output.commit();
     }
     std::fprintf(stderr, "parts=%zu hits=%zu seconds=%.3f\n", dispersion->parts.size(), dispersion->hits.size(),

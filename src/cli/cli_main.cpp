@@ -4,11 +4,13 @@
 #include "cli_output.h"
 #include "cli_project.h"
 #include "corpus/ingestion.h"
+#include "corpus/regular_file.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
 
+#include <csignal>
 #include <memory>
 
 using namespace pelmora;
@@ -41,9 +43,13 @@ Commands:
   wordlist [--freq] [--docs a,b | --speakers A,B] [-o FILE]
       Write the word list as CSV (Word, Frequency), alphabetical or by frequency.
       The totals and the seconds go to stderr.
-  fileview --doc NAME
+  fileview --doc NAME [--line N [--context K]] [-o FILE]
       Print lines=N, words=N and speakers=[...] (sorted), each on its own line,
       then the document's text.
+      With --line, print instead the lines N-K to N+K of the document (K from
+      --context, default 0; cut at its first and last line), one per output line:
+      its number (as concordance's Line column counts), a tab and its text
+      (trimmed, as the line table holds it).
   speakers [--term T [--multi] [--match equals|starts|ends|anywhere]]
            [--by-document] [--docs a,b] [--speakers A,B | --except-speakers A,B]
            [--speaker-map FILE] [--notes] [-o FILE]
@@ -98,7 +104,9 @@ Commands:
       documents of the scope, or its speakers with --by speaker, as CSV: Document,
       Tokens, Hits, Per 1,000, Positions (or Speaker, Tokens, Hits, Per 1,000), an
       empty record, then Range, DP and DPnorm. --plot also draws the dispersion plot
-      (one bar per part with a tick at each hit) as SVG or PNG, by the file's suffix.
+      (one bar per part with a tick at each hit) as SVG or PNG, by the file's suffix;
+      a plot shows at most 1,000 parts, and more end the command before anything
+      is written.
   collocates --term T [--multi] [--match equals|starts|ends|anywhere]
              [--span L,R] [--across-turns] [--min N] [--docs a,b]
              [--speakers A,B | --except-speakers A,B] [--speaker-map FILE] [--notes]
@@ -124,21 +132,22 @@ Commands:
       is summarised as counts unless --full gives its rows as `lines` prints them.
       A file that is not a valid project gives the reason and exit status 1.
 
-Options for every command:
+Options for every command (project takes no --paste):
   --paste NAME=FILE   load FILE's text as if pasted under the name NAME
-  -o FILE             write the output to FILE, replaced only once it is complete
-                      (default, or -o -: standard output)
+  -o FILE             write the output to FILE, replaced only once every byte of it
+                      is written (default, or -o -: standard output); FILE may not
+                      be one of the command's input files
   -h, --help          show this help
   --version           show the version
 
-Options of the analysis commands (speakers, check, keywords, dispersion, collocates,
-clusters):
+A command takes only the options its entry above shows. Those of the analysis
+commands (speakers, check, keywords, dispersion, collocates, clusters) mean:
   --docs a,b                 only these documents (default: all)
   --speakers A,B             only these speakers, by their mapped names
   --except-speakers A,B      every speaker but these (the text before a document's
                              first speaker tag, speaker None, stays in)
-  --speaker-map FILE         a CSV file with the header code,speaker and one record
-                             per code: the speaker it stands for, or an empty
+  --speaker-map FILE         a CSV file (of at most 64 MB) with the header
+                             code,speaker and one record per code: the speaker it stands for, or an empty
                              speaker for an annotation tag (a note, no speaker). A
                              code without an entry stands for itself; aliases
                              resolve in one step. With the header
@@ -154,9 +163,12 @@ clusters):
 Every option that takes a value also takes it as --option=value. A name in --docs,
 --speakers or --except-speakers that is not loaded (for speakers: not a speaker name
 under the speaker map) ends the command with a message and exit status 1 before
-anything is computed, as do an unknown option or sort key, a speaker map that cannot
-be read (the message names the line) and a failed write (an existing output file then
-stays as it was). CSV numbers have a full stop and no grouping.
+anything is computed, as do an unknown option or sort key, an option the command does
+not take, an output naming one of the command's input files (the same file by any
+name), a speaker map that cannot be read (the message names the line) and a failed
+write: an error, or a device that takes only part of the output, such as a full disk
+or a closed pipe (an existing output file then stays as it was). CSV numbers have a
+full stop and no grouping.
 Loading stops at a name that is already loaded, or at a file that cannot be read, with
 the window's message on stderr and exit status 2.
 
@@ -165,6 +177,7 @@ Examples:
   pelmora-cli concordance --term walk --match starts samples/*.txt
   pelmora-cli wordlist --freq --speakers INT samples/*.txt -o words.csv
   pelmora-cli fileview --doc interview_rosa samples/*.txt
+  pelmora-cli fileview --doc interview_rosa --line 12 --context 2 samples/*.txt
   pelmora-cli concordance --term walk --sort R1,L1 samples/*.txt
   pelmora-cli speakers --except-speakers INT --by-document samples/*.txt
   pelmora-cli speakers --term precedent --speaker-map map.csv transcripts/*.txt
@@ -220,15 +233,70 @@ LineTable::Ptr load(const QStringList& sources) {
 
 struct Command {
     const char* name;
-    int (*run)(const CliArgs&, const LineTable::Ptr&);
+    /** The options it reads besides -o and --paste, separated by spaces; any other is an error. */
+    const char* options;
+    int (*run)(const CliArgs&, const LineTable::Ptr&); // nullptr: project, which loads no transcripts
 };
 
 constexpr Command kCommands[] = {
-    {"lines", run_lines},       {"concordance", run_concordance}, {"wordlist", run_wordlist},
-    {"fileview", run_fileview}, {"speakers", run_speakers},       {"check", run_check},
-    {"keywords", run_keywords}, {"dispersion", run_dispersion},   {"collocates", run_collocates},
-    {"clusters", run_clusters},
+    {"lines", "count", run_lines},
+    {"concordance", "term multi match docs speakers sort", run_concordance},
+    {"wordlist", "freq docs speakers", run_wordlist},
+    {"fileview", "doc line context", run_fileview},
+    {"speakers", "term multi match by-document docs speakers except-speakers speaker-map notes", run_speakers},
+    {"check", "speaker-map notes", run_check},
+    {"keywords", "min docs speakers except-speakers ref-docs ref-speakers ref-except-speakers speaker-map notes",
+     run_keywords},
+    {"dispersion", "term multi match by docs speakers except-speakers speaker-map notes plot", run_dispersion},
+    {"collocates", "term multi match span across-turns min docs speakers except-speakers speaker-map notes",
+     run_collocates},
+    {"clusters", "n term min docs speakers except-speakers speaker-map notes", run_clusters},
+    {"project", "full", nullptr},
 };
+
+const Command& find_command(const QString& name) {
+    for (const Command& command : kCommands)
+        if (name == QLatin1String(command.name))
+            return command;
+    cli_fail(QStringLiteral("Unknown command '%1' (see --help)").arg(name));
+}
+
+void refuse_other_options(const CliArgs& a, const Command& command) {
+    const QStringList taken = QString::fromLatin1(command.options).split(QLatin1Char(' '));
+    for (auto it = a.options.cbegin(); it != a.options.cend(); ++it)
+        if (it.key() != QLatin1String("o") && !taken.contains(it.key()))
+            cli_fail(QStringLiteral("The command %1 does not take --%2 (see --help)").arg(a.command, it.key()));
+}
+
+// An output written over one of the command's own input files would destroy it: the same file,
+// however it is spelt, is refused before anything is read.
+void refuse_output_onto_input(const CliArgs& a) {
+    QStringList inputs;
+    for (const QString& source : a.sources)
+        inputs.append(source.startsWith(QLatin1String("f:")) ? source.mid(2)
+                                                             : source.mid(2).section(QLatin1Char('='), 1));
+    if (a.has(QStringLiteral("speaker-map")))
+        inputs.append(a.value(QStringLiteral("speaker-map")));
+    for (const QString& option : {QStringLiteral("o"), QStringLiteral("plot")}) {
+        const QString output = a.value(option);
+        if (output.isEmpty() || output == QLatin1String("-"))
+            continue;
+        for (const QString& input : inputs)
+            if (same_file(output, input))
+                cli_fail(
+                    QStringLiteral("%1 %2 is one of the command's input files; nothing was written.")
+                        .arg(option == QLatin1String("o") ? QStringLiteral("-o") : QStringLiteral("--plot"), output));
+    }
+}
+
+QtMessageHandler qt_messages = nullptr;
+
+// Qt warns that XDG_RUNTIME_DIR is unset (as under cron, ssh or su) while it starts the platform
+// of a plot drawn without a display: nothing the user can act on, and no part of the output.
+void without_runtime_dir_warning(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (!message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR")))
+        qt_messages(type, context, message);
+}
 
 // Drawing a plot needs fonts, which need a QGuiApplication; without a display it draws offscreen.
 bool wants_drawing(int argc, char* argv[]) {
@@ -241,17 +309,24 @@ bool wants_drawing(int argc, char* argv[]) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // A closed pipe behind standard output is a failed write to report, not a reason to die unheard.
+    std::signal(SIGPIPE, SIG_IGN);
     std::unique_ptr<QCoreApplication> app;
     if (wants_drawing(argc, argv)) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
             qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+        qt_messages = qInstallMessageHandler(without_runtime_dir_warning);
         app = std::make_unique<QGuiApplication>(argc, argv);
+        qInstallMessageHandler(qt_messages);
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
     const CliArgs a = parse_cli_args(QCoreApplication::arguments(), kUsage);
-    if (a.command == QLatin1String("project")) {
+    const Command& command = find_command(a.command);
+    refuse_other_options(a, command);
+    refuse_output_onto_input(a);
+    if (!command.run) {
         if (a.sources.size() != 1 || !a.sources.first().startsWith(QLatin1String("f:")))
             cli_fail(QStringLiteral("project takes one project file"));
         CliOutput output(a.value(QStringLiteral("o")));
@@ -261,13 +336,8 @@ int main(int argc, char* argv[]) {
             output.commit();
         return status;
     }
-    for (const Command& command : kCommands) {
-        if (a.command != QLatin1String(command.name))
-            continue;
-        const LineTable::Ptr table = load(a.sources);
-        if (!table)
-            return 2;
-        return command.run(a, table);
-    }
-    cli_fail(QStringLiteral("Unknown command '%1' (see --help)").arg(a.command));
+    const LineTable::Ptr table = load(a.sources);
+    if (!table)
+        return 2;
+    return command.run(a, table);
 }

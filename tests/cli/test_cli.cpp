@@ -1,8 +1,10 @@
 // pelmora-cli on the fixtures of tests/data, compared byte for byte.
 
 #include "../hostile_files.h"
+#include "../small_file_system.h"
 #include "cli_support.h"
 
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -25,6 +27,42 @@ const QByteArray kL3 = "[a [b] c] odd";
 const QByteArray kL4 = "bad " + kBad + " byte";
 const QByteArray kL5 = "[" + kE + "] [A][B] end";
 const QByteArray kP3 = "[a [b] c] odd\\u000dbad " + kBad + " byte"; // pasted text splits at LF only
+
+// A transcript of 3,000 lines by 300 speakers, large enough to overflow a small file system.
+QString write_big_transcript(const QString& dir) {
+    QByteArray text;
+    for (int i = 0; i < 3000; ++i) {
+        text += "[S" + QByteArray::number(i % 300) + "] the";
+        for (int w = 0; w < 8; ++w)
+            text += " w" + QByteArray::number((i * 8 + w) % 5000);
+        text += '\n';
+    }
+    const QString path = QDir(dir).filePath(QStringLiteral("big.txt"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+// A child whose standard output is the given descriptor (when not -1).
+class RedirectedProcess : public QProcess {
+public:
+    explicit RedirectedProcess(int out) : out_(out) {}
+
+protected:
+    void setupChildProcess() override {
+        if (out_ >= 0)
+            ::dup2(out_, STDOUT_FILENO);
+    }
+
+private:
+    int out_;
+};
+
+QByteArray read_all(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
 
 QByteArray quoted(const QByteArray& s) {
     return '"' + s + '"';
@@ -68,9 +106,17 @@ private slots:
     void file_view();
     void usage_errors_data();
     void usage_errors();
+    void options_a_command_takes_data();
+    void options_a_command_takes();
     void failed_write_keeps_old_file_data();
     void failed_write_keeps_old_file();
+    void short_write_keeps_old_file_data();
+    void short_write_keeps_old_file();
+    void failed_standard_output_data();
+    void failed_standard_output();
     void devices_are_written_in_place();
+    void output_naming_an_input_data();
+    void output_naming_an_input();
     void version();
 };
 
@@ -267,6 +313,17 @@ void TestCli::file_view_data() {
                                     "\n\n" + kL3 + "\n" + kL4 + "\n" + kL5 + "\n";
     QTest::newRow("empty") << QStringList{"fileview", "--doc", "empty", "empty.txt"}
                            << QByteArray("lines=0\nwords=0\nspeakers=[]\n\n");
+    QTest::newRow("a line with its context, a blank one among them")
+        << QStringList{"fileview", "--doc", "kwic", "--line", "3", "--context", "1", "kwic.txt"}
+        << QByteArray("2\tmore text, yes\n3\t\n4\tyes [B] yes\n");
+    QTest::newRow("context cut at the first line")
+        << QStringList{"fileview", "--doc=kwic", "--line=1", "--context=2", "kwic.txt"}
+        << QByteArray("1\t[A] yes, we walked\n2\tmore text, yes\n3\t\n");
+    QTest::newRow("the last line alone") << QStringList{"fileview", "--doc", "kwic", "--line", "5", "kwic.txt"}
+                                         << QByteArray("5\tWalking home\n");
+    QTest::newRow("trimmed lines, as the concordance numbers them")
+        << QStringList{"fileview", "--doc", "hostile", "--line", "4", "--context", "9", "hostile.txt"}
+        << "1\t" + kL1 + "\n2\t\n3\t" + kL3 + "\n4\t" + kL4 + "\n5\t" + kL5 + "\n";
 }
 
 void TestCli::file_view() {
@@ -290,6 +347,19 @@ void TestCli::usage_errors_data() {
         << QStringList{"wordlist", "--freq=yes", "kwic.txt"} << QByteArray("--freq takes no value");
     QTest::newRow("value missing") << QStringList{"concordance", "kwic.txt", "--term"}
                                    << QByteArray("--term needs a value");
+    QTest::newRow("an option the command does not take")
+        << QStringList{"wordlist", "--term", "walk", "kwic.txt"}
+        << QByteArray("The command wordlist does not take --term (see --help)\n");
+    QTest::newRow("a switch the command does not take")
+        << QStringList{"concordance", "--term", "yes", "--freq", "kwic.txt"}
+        << QByteArray("The command concordance does not take --freq (see --help)\n");
+    QTest::newRow("a line past the end") << QStringList{"fileview", "--doc", "kwic", "--line", "6", "kwic.txt"}
+                                         << QByteArray("--line takes a whole number from 1 to 5\n");
+    QTest::newRow("context without a line") << QStringList{"fileview", "--doc", "kwic", "--context", "1", "kwic.txt"}
+                                            << QByteArray("--context goes with --line\n");
+    QTest::newRow("a line of a document without lines")
+        << QStringList{"fileview", "--doc", "empty", "--line", "1", "empty.txt"}
+        << QByteArray("The document empty has no lines.\n");
 }
 
 void TestCli::usage_errors() {
@@ -299,6 +369,67 @@ void TestCli::usage_errors() {
     QCOMPARE(run.status, 1);
     QCOMPARE(run.out, QByteArray());
     QVERIFY2(run.err.startsWith(message), run.err.constData());
+}
+
+// What the help shows for each command is what it takes: every option of every other command is
+// refused with the command's name, every option of its own entry is read.
+void TestCli::options_a_command_takes_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<bool>("takes_value");
+    QTest::addColumn<bool>("taken");
+    const QString help = QString::fromUtf8(run_cli({"--help"}).out);
+    const QString commands = help.section(QStringLiteral("\nCommands:\n"), 1).section(QStringLiteral("\n\n"), 0, 0);
+    // An entry starts with two spaces and its name; its synopsis runs on until its description,
+    // which is indented by six.
+    QMap<QString, QString> synopses;
+    QString current;
+    for (const QString& line : commands.split(QLatin1Char('\n'))) {
+        static const QRegularExpression entry(QStringLiteral("^  ([a-z]+)(.*)$"));
+        if (const auto m = entry.match(line); m.hasMatch()) {
+            current = m.captured(1);
+            synopses[current] = m.captured(2);
+        } else if (!current.isEmpty() && line.startsWith(QLatin1String("       "))) {
+            synopses[current] += line;
+        } else {
+            current.clear();
+        }
+    }
+    QVERIFY(synopses.size() > 10);
+    static const QRegularExpression option(QStringLiteral("(?<![\\w-])(--?[a-z][a-z-]*)( [^ |\\[\\]-])?"));
+    QMap<QString, bool> all; // every option, and whether it takes a value
+    QMap<QString, QStringList> own;
+    for (auto it = synopses.cbegin(); it != synopses.cend(); ++it)
+        for (auto m = option.globalMatch(it.value()); m.hasNext();) {
+            const auto found = m.next();
+            all[found.captured(1)] = found.capturedStart(2) >= 0;
+            own[it.key()].append(found.captured(1));
+        }
+    all.remove(QStringLiteral("-o")); // every command's
+    QVERIFY(all.size() > 20);
+    for (auto command = synopses.cbegin(); command != synopses.cend(); ++command)
+        for (auto it = all.cbegin(); it != all.cend(); ++it)
+            QTest::addRow("%s %s", qPrintable(command.key()), qPrintable(it.key()))
+                << command.key() << it.key() << it.value() << own[command.key()].contains(it.key());
+}
+
+void TestCli::options_a_command_takes() {
+    QFETCH(QString, command);
+    QFETCH(QString, option);
+    QFETCH(bool, takes_value);
+    QFETCH(bool, taken);
+    QStringList arguments{command, option};
+    if (takes_value)
+        arguments << QStringLiteral("1");
+    const Run run = run_cli(arguments << QStringLiteral("kwic.txt"));
+    if (taken) {
+        QVERIFY2(!run.err.contains("does not take") && !run.err.contains("Unknown option"), run.err.constData());
+        return;
+    }
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(QString::fromUtf8(run.err),
+             QStringLiteral("The command %1 does not take %2 (see --help)\n").arg(command, option));
 }
 
 void TestCli::failed_write_keeps_old_file_data() {
@@ -330,6 +461,72 @@ void TestCli::failed_write_keeps_old_file() {
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("words.csv")});
 }
 
+// A file system that takes part of a write and then reports it full, behind every kind of output:
+// the command fails with the system's reason and the old file stays whole, with nothing beside it.
+void TestCli::short_write_keeps_old_file_data() {
+    QTest::addColumn<QStringList>("arguments"); // BIG: the transcript; OUT: the output
+    QTest::addColumn<QString>("name");
+    QTest::newRow("concordance") << QStringList{"concordance", "--term", "the", "BIG", "-o", "OUT"} << "out.csv";
+    QTest::newRow("wordlist") << QStringList{"wordlist", "BIG", "-o", "OUT"} << "out.csv";
+    QTest::newRow("lines") << QStringList{"lines", "BIG", "-o", "OUT"} << "out.jsonl";
+    QTest::newRow("fileview") << QStringList{"fileview", "--doc", "big", "BIG", "-o", "OUT"} << "out.txt";
+    QTest::newRow("speakers") << QStringList{"speakers", "BIG", "-o", "OUT"} << "out.csv";
+    QTest::newRow("clusters") << QStringList{"clusters", "--n", "2", "--min", "1", "BIG", "-o", "OUT"} << "out.csv";
+    QTest::newRow("dispersion plot, PNG")
+        << QStringList{"dispersion", "--term", "the", "--by", "speaker", "BIG", "-o", "/dev/null", "--plot", "OUT"}
+        << "out.png";
+    QTest::newRow("dispersion plot, SVG")
+        << QStringList{"dispersion", "--term", "the", "--by", "speaker", "BIG", "-o", "/dev/null", "--plot", "OUT"}
+        << "out.svg";
+}
+
+void TestCli::short_write_keeps_old_file() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    const QString big = write_big_transcript(dir.path());
+    const test_helpers::SmallFileSystem fs(8192);
+    if (!fs.why_not().isEmpty())
+        QSKIP(qPrintable(fs.why_not()));
+    const QString out = fs.path(name);
+    QFile old(out);
+    QVERIFY(old.open(QIODevice::WriteOnly) && old.write("yesterday\n") > 0);
+    old.close();
+    arguments.replaceInStrings(QRegularExpression(QStringLiteral("^BIG$")), big);
+    arguments.replaceInStrings(QRegularExpression(QStringLiteral("^OUT$")), out);
+    const Run run = run_cli(arguments);
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains("Could not write " + out.toUtf8() + ": No space left on device\n"), run.err.constData());
+    QCOMPARE(read_all(out), QByteArray("yesterday\n"));
+    QCOMPARE(fs.files(), QStringList{name});
+}
+
+void TestCli::failed_standard_output_data() {
+    QTest::addColumn<bool>("closed_pipe"); // else /dev/full
+    QTest::addColumn<QByteArray>("reason");
+    QTest::newRow("a pipe closed early") << true << QByteArray("Broken pipe");
+    QTest::newRow("a full device") << false << QByteArray("No space left on device");
+}
+
+void TestCli::failed_standard_output() {
+    QFETCH(bool, closed_pipe);
+    QFETCH(QByteArray, reason);
+    QTemporaryDir dir;
+    // Standard output is a pipe whose reader has gone, or /dev/full.
+    int pipe_ends[2];
+    QCOMPARE(::pipe(pipe_ends), 0);
+    ::close(pipe_ends[0]);
+    const auto close_pipe = qScopeGuard([&] { ::close(pipe_ends[1]); });
+    RedirectedProcess process(closed_pipe ? pipe_ends[1] : -1);
+    if (!closed_pipe)
+        process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    process.start(QStringLiteral(PELMORA_CLI), {"lines", write_big_transcript(dir.path()), "-o", "-"});
+    QVERIFY(process.waitForFinished(-1));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(process.readAllStandardError(), "Could not write to standard output: " + reason + '\n');
+}
+
 void TestCli::devices_are_written_in_place() {
     // A device cannot be replaced by a file: /dev/null stays a device, /dev/full reports failure.
     Run run = run_cli({"wordlist", "kwic.txt", "-o", "/dev/null"});
@@ -338,6 +535,47 @@ void TestCli::devices_are_written_in_place() {
     run = run_cli({"wordlist", "kwic.txt", "-o", "/dev/full"});
     QCOMPARE(run.status, 1);
     QVERIFY2(run.err.startsWith("Could not write /dev/full"), run.err.constData());
+}
+
+// The same file by any name: the spelling given, a ./ in the path, a link.
+void TestCli::output_naming_an_input_data() {
+    QTest::addColumn<QStringList>("arguments"); // {in}: a transcript, {map}: a speaker map, {dir}: their folder
+    QTest::addColumn<QString>("output");
+    QTest::newRow("-o the transcript") << QStringList{"wordlist", "{in}", "-o", "{in}"} << "{in}";
+    QTest::newRow("-o the transcript, spelt with ./")
+        << QStringList{"lines", "{in}", "-o", "{dir}/./in.txt"} << "{dir}/./in.txt";
+    QTest::newRow("-o a link to a pasted file")
+        << QStringList{"lines", "--paste", "p={in}", "-o", "{dir}/link.txt"} << "{dir}/link.txt";
+    QTest::newRow("--plot a link to the transcript")
+        << QStringList{"dispersion", "--term", "walk", "{in}", "--plot", "{dir}/plot.svg"} << "{dir}/plot.svg";
+    QTest::newRow("-o the speaker map") << QStringList{"check", "{in}", "--speaker-map", "{map}", "-o", "{map}"}
+                                        << "{map}";
+}
+
+void TestCli::output_naming_an_input() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, output);
+    QTemporaryDir dir;
+    const QString in = dir.filePath(QStringLiteral("in.txt"));
+    const QString map = dir.filePath(QStringLiteral("map.csv"));
+    QVERIFY(QFile::copy(QStringLiteral(PELMORA_TEST_DATA "/kwic.txt"), in));
+    QVERIFY(QFile::copy(QStringLiteral(PELMORA_TEST_DATA "/speakers_map.csv"), map));
+    QVERIFY(QFile::link(in, dir.filePath(QStringLiteral("link.txt"))));
+    QVERIFY(QFile::link(in, dir.filePath(QStringLiteral("plot.svg"))));
+    auto fill = [&](QString s) {
+        return s.replace(QLatin1String("{dir}"), dir.path())
+            .replace(QLatin1String("{in}"), in)
+            .replace(QLatin1String("{map}"), map);
+    };
+    for (QString& argument : arguments)
+        argument = fill(argument);
+    const Run run = run_cli(arguments);
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.out, QByteArray());
+    QVERIFY2(run.err.endsWith(fill(output).toUtf8() + " is one of the command's input files; nothing was written.\n"),
+             run.err.constData());
+    QCOMPARE(read_all(in), read_all(QStringLiteral(PELMORA_TEST_DATA "/kwic.txt")));
+    QCOMPARE(read_all(map), read_all(QStringLiteral(PELMORA_TEST_DATA "/speakers_map.csv")));
 }
 
 void TestCli::version() {

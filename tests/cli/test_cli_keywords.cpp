@@ -30,6 +30,7 @@ private slots:
     void refusals();
     void plots_data();
     void plots();
+    void plot_of_too_many_parts();
 };
 
 void TestCliKeywords::outputs_data() {
@@ -123,9 +124,12 @@ void TestCliKeywords::plots() {
     QFETCH(QByteArray, start);
     QTemporaryDir dir;
     const QString path = dir.filePath(name);
+    // Without a session (cron, ssh) Qt has no runtime folder: that is no business of the output.
+    qunsetenv("XDG_RUNTIME_DIR");
     const Run run =
         run_cli(QStringList{"dispersion", "--term", "the", "--plot", path, "-o", dir.filePath("d.csv")} + kSpread);
     QCOMPARE(run.status, 0);
+    QVERIFY2(run.err.startsWith("parts="), run.err.constData());
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -133,6 +137,23 @@ void TestCliKeywords::plots() {
     if (start.startsWith("<?xml"))
         QVERIFY(bytes.contains("spread_3"));
     QVERIFY(QFile::exists(dir.filePath("d.csv")));
+}
+
+void TestCliKeywords::plot_of_too_many_parts() {
+    QTemporaryDir dir;
+    QByteArray text;
+    for (int i = 0; i <= 1000; ++i)
+        text += "[S" + QByteArray::number(i) + "] the end\n";
+    QFile transcript(dir.filePath("many.txt"));
+    QVERIFY(transcript.open(QIODevice::WriteOnly) && transcript.write(text) == text.size());
+    transcript.close();
+    const QString csv = dir.filePath("d.csv");
+    const Run run = run_cli({"dispersion", "--term", "the", "--by", "speaker", transcript.fileName(), "--plot",
+                             dir.filePath("plot.png"), "-o", csv});
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.err, QByteArray("A plot shows at most 1,000 parts, and this dispersion has 1,001: narrow the scope "
+                                 "to plot it.\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"many.txt"});
 }
 
 QTEST_GUILESS_MAIN(TestCliKeywords)

@@ -1,5 +1,6 @@
 // pelmora-cli speakers, check and concordance --sort on the fixtures of tests/data, byte for byte.
 
+#include "../hostile_files.h"
 #include "cli_support.h"
 
 #include <QTemporaryDir>
@@ -28,6 +29,8 @@ private slots:
     void tables();
     void refusals_data();
     void refusals();
+    void hostile_speaker_maps_data();
+    void hostile_speaker_maps();
     void warning_for_a_code_that_occurs_nowhere();
     void help_names_every_command_and_option();
 };
@@ -163,7 +166,7 @@ void TestCliSpeakers::refusals_data() {
         << QByteArray(": line 3: 2 fields where code,speaker,document has 3\n");
     QTest::newRow("check covers every document")
         << QStringList{"check", "--docs", "speakers"} + kTalk << QByteArray()
-        << QByteArray("check covers every document and code; it takes no --docs\n");
+        << QByteArray("The command check does not take --docs (see --help)\n");
     QTest::newRow("unknown sort key")
         << QStringList{"concordance", "--term", "yes", "--sort", "R1,Speaker", "kwic.txt"} << QByteArray()
         << QByteArray(
@@ -184,6 +187,34 @@ void TestCliSpeakers::refusals() {
     QCOMPARE(run.out, QByteArray());
     QVERIFY2(run.err.endsWith(message), run.err.constData());
     QVERIFY2(!run.err.contains("seconds="), run.err.constData());
+}
+
+// A speaker map is checked before it is opened, as a transcript is: no wait on a FIFO, no endless
+// device, no file larger than a map can be.
+void TestCliSpeakers::hostile_speaker_maps_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a folder") << "folder"
+                              << "it is a folder";
+    QTest::newRow("a FIFO") << "fifo"
+                            << "it is not a regular file";
+    QTest::newRow("a link to /dev/zero") << "zero"
+                                         << "it is not a regular file";
+    QTest::newRow("a link to /dev/urandom") << "urandom"
+                                            << "it is not a regular file";
+    QTest::newRow("a file over the limit") << "sparse"
+                                           << "it is too large (1126.4 MB; the limit is 64 MB)";
+}
+
+void TestCliSpeakers::hostile_speaker_maps() {
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString path = test_helpers::make_hostile_file(dir.path(), kind);
+    const Run run = run_cli({"speakers", "--speaker-map", path, "speakers.txt"});
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(run.err, QStringLiteral("The speaker map %1 cannot be read: %2\n").arg(path, reason).toUtf8());
 }
 
 void TestCliSpeakers::warning_for_a_code_that_occurs_nowhere() {

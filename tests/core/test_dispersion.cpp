@@ -46,6 +46,7 @@ private slots:
     void summary();
     void hits_keep_their_place();
     void cancelled();
+    void plot_limit();
 };
 
 void TestDispersion::tables_data() {
@@ -176,6 +177,11 @@ void TestDispersion::cancelled() {
                                          *resolve_scope(*layer, {}, &error), DispersionBy::Document, &cancel);
     QVERIFY(d.cancelled);
     QVERIFY(d.parts.empty());
+}
+
+void TestDispersion::plot_limit() {
+    QVERIFY(!plot_parts_refusal(kMaxPlotParts));
+    QVERIFY(plot_parts_refusal(kMaxPlotParts + 1));
 }
 
 QTEST_GUILESS_MAIN(TestDispersion)

@@ -1,4 +1,5 @@
 #include "../hostile_files.h"
+#include "corpus/ingestion.h"
 #include "corpus/line_table_json.h"
 #include "project/project_file.h"
 #include "project/project_json.h"
@@ -16,6 +17,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace pelmora;
 
@@ -209,6 +211,9 @@ private slots:
     void accepts_other_valid_encodings();
     void failed_write_keeps_existing_file_data();
     void failed_write_keeps_existing_file();
+    void one_document_limit();
+    void save_streams_to_the_file();
+    void read_reports_progress_and_can_be_cancelled();
     void read_reports_unopenable_file();
     void read_refuses_other_files_data();
     void read_refuses_other_files();
@@ -429,25 +434,37 @@ void TestProjectFile::rejects_hostile_input_data() {
         << tag + "\xBA\x00\x10\x00\x00" + cbor("lineEdit") << incomplete;
 }
 
+// From memory and streamed from a file alike.
 void TestProjectFile::rejects_hostile_input() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, error);
-    ProjectRecord record;
-    record.lineEdit = QStringLiteral("kept");
-    QString message;
-    QVERIFY(!decode_project(bytes, &record, &message));
-    QVERIFY2(message.contains(error), qPrintable(message));
-    QVERIFY(!message.isEmpty());
-    QCOMPARE(record.lineEdit, QStringLiteral("kept")); // a failed read changes nothing
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.pmr"));
+    QVERIFY(write_all(path, bytes));
+    for (const bool from_file : {false, true}) {
+        ProjectRecord record;
+        record.lineEdit = QStringLiteral("kept");
+        QString message;
+        QVERIFY(!(from_file ? read_project(path, &record, &message) : decode_project(bytes, &record, &message)));
+        QVERIFY2(message.contains(error), qPrintable(message));
+        QVERIFY(!message.isEmpty());
+        QCOMPARE(record.lineEdit, QStringLiteral("kept")); // a failed read changes nothing
+    }
 }
 
 void TestProjectFile::rejects_every_truncation() {
     const QByteArray valid = encode_project(full_record());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.pmr"));
     for (int cut = 0; cut < valid.size(); ++cut) {
         ProjectRecord record;
         QString error;
         QVERIFY2(!decode_project(valid.left(cut), &record, &error), qPrintable(QString::number(cut)));
         QVERIFY2(!error.isEmpty(), qPrintable(QString::number(cut)));
+        QVERIFY(write_all(path, valid.left(cut)));
+        QString file_error;
+        QVERIFY2(!read_project(path, &record, &file_error), qPrintable(QString::number(cut)));
+        QCOMPARE(file_error, error);
     }
 }
 
@@ -533,6 +550,77 @@ void TestProjectFile::failed_write_keeps_existing_file() {
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"p.pmr"});
 }
 
+// Loading, saving and opening share one limit on a document, so whatever loads also reopens.
+void TestProjectFile::one_document_limit() {
+    QCOMPARE(kMaxTranscriptBytes, qint64(kMaxDocumentChars));
+    QVERIFY(!document_size_refusal(QStringLiteral("big"), kMaxDocumentChars));
+    QCOMPARE(document_size_refusal(QStringLiteral("big"), kMaxDocumentChars + 1).value_or(QString()),
+             QStringLiteral("The document big is too large for a project (1,072,693,249 characters; the limit is "
+                            "1,072,693,248)."));
+    QVERIFY(!project_save_refusal(full_record()));
+}
+
+// The file is written as it is encoded, never held whole: a project several times larger than the
+// memory the process may still take is saved.
+void TestProjectFile::save_streams_to_the_file() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    QSKIP("the sanitizer reserves the address space this test limits");
+#endif
+    QString text;
+    for (int i = 0; i < 400000; ++i)
+        text += QStringLiteral("line %1 of a long transcript, with a few more words\n").arg(i);
+    ProjectRecord record;
+    record.combined_files_lines = LineTable::from_documents(
+        {build_document(QStringLiteral("big"), split_file_lines(text), CodePattern::File)});
+    text.clear();
+    text.squeeze();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.pmr"));
+
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    QVERIFY(statm.open(QIODevice::ReadOnly));
+    const rlim_t in_use = statm.readAll().split(' ').first().toULongLong() * rlim_t(::sysconf(_SC_PAGESIZE));
+    rlimit saved{};
+    QCOMPARE(::getrlimit(RLIMIT_AS, &saved), 0);
+    const rlimit tight{in_use + (rlim_t(8) << 20), saved.rlim_max};
+    QCOMPARE(::setrlimit(RLIMIT_AS, &tight), 0);
+    QString error;
+    const bool written = write_project(record, path, &error);
+    ::setrlimit(RLIMIT_AS, &saved);
+    QVERIFY2(written, qPrintable(error));
+    QVERIFY(QFileInfo(path).size() > qint64(20) << 20);
+
+    ProjectRecord back;
+    QVERIFY2(read_project(path, &back, &error), qPrintable(error));
+    QCOMPARE(back.combined_files_lines->document(0).text_buffer(),
+             record.combined_files_lines->document(0).text_buffer());
+}
+
+void TestProjectFile::read_reports_progress_and_can_be_cancelled() {
+    QString text;
+    for (int i = 0; i < 20000; ++i)
+        text += QStringLiteral("line %1\n").arg(i);
+    ProjectRecord record;
+    record.combined_files_lines =
+        LineTable::from_documents({build_document(QStringLiteral("d"), split_file_lines(text), CodePattern::File)});
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.pmr"));
+    QVERIFY(write_project(record, path));
+
+    ProjectProgress progress;
+    ProjectRecord back;
+    QString error;
+    QVERIFY2(read_project(path, &back, &error, nullptr, &progress), qPrintable(error));
+    QCOMPARE(progress.total.load(), QFileInfo(path).size());
+    QCOMPARE(progress.bytes.load(), progress.total.load());
+
+    const CancelFlag cancel{true};
+    back.lineEdit = QStringLiteral("kept");
+    QVERIFY(!read_project(path, &back, &error, &cancel));
+    QCOMPARE(error, QString()); // cancelled: nothing to report
+    QCOMPARE(back.lineEdit, QStringLiteral("kept"));
+}
+
 void TestProjectFile::read_reports_unopenable_file() {
     QTemporaryDir dir;
     ProjectRecord record;
@@ -554,6 +642,8 @@ void TestProjectFile::read_refuses_other_files_data() {
                             << "It is not a regular file.";
     QTest::newRow("a link to /dev/zero") << "zero"
                                          << "It is not a regular file.";
+    QTest::newRow("a link to /dev/urandom") << "urandom"
+                                            << "It is not a regular file.";
     QTest::newRow("a large file of zeros") << "sparse"
                                            << "This file is not a Pelmora project.";
     QTest::newRow("an empty file") << "empty"

@@ -31,6 +31,7 @@ private slots:
     void figures_download_with_positions_and_summary();
     void plot_saves_as_png_or_svg_data();
     void plot_saves_as_png_or_svg();
+    void no_plot_of_too_many_parts();
 };
 
 namespace {
@@ -362,6 +363,30 @@ void TestKeywordsPages::plot_saves_as_png_or_svg() {
     } else {
         QVERIFY(bytes.contains("<svg"));
     }
+}
+
+// The figures of 1,001 speakers are shown, but the plot is refused with the reason, on screen and
+// when it is saved.
+void TestKeywordsPages::no_plot_of_too_many_parts() {
+    Window w;
+    QString many;
+    for (int i = 0; i <= 1000; ++i)
+        many += QStringLiteral("[S%1] dog\n").arg(i);
+    w.paste(QStringLiteral("a"), many);
+    w.paste(QStringLiteral("b"), QStringLiteral("[A] cat dog"));
+    auto* page = open_page<DispersionPage>(w);
+    QVERIFY(page);
+    child<QLineEdit>(page, "line_dispersion_term")->setText(QStringLiteral("dog"));
+    child<QComboBox>(page, "combo_dispersion_parts")->setCurrentIndex(1);
+    child<QPushButton>(page, "btn_show_dispersion")->click();
+    const QString refusal = QStringLiteral("A plot shows at most 1,000 parts, and this dispersion has 1,002: narrow "
+                                           "the scope to plot it.");
+    auto* status = child<QLabel>(page, "label_dispersion_status");
+    QTRY_VERIFY2(status->text().endsWith(refusal), qPrintable(status->text()));
+    QCOMPARE(child<ResultTableView>(page, "table_dispersion")->model()->rowCount(), 1002);
+    QVERIFY(!child<DispersionPlotView>(page, "plot_dispersion")->plot());
+    child<QPushButton>(page, "btn_save_plot")->click();
+    QCOMPARE(w.dialogs->texts(QStringLiteral("information")), QStringList{refusal});
 }
 
 QTEST_MAIN(TestKeywordsPages)

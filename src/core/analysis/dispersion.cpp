@@ -2,6 +2,8 @@
 
 #include "wordlist/word_count.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -185,6 +187,14 @@ std::vector<ResultTable> dispersion_tables(const TokenLayer::Ptr& layer,
         return column == 0 ? QString::number(static_cast<int>(v)) : fixed(v, 4);
     };
     return {parts, summary};
+}
+
+std::optional<QString> plot_parts_refusal(std::size_t parts) {
+    if (parts <= kMaxPlotParts)
+        return std::nullopt;
+    return QStringLiteral("A plot shows at most %1 parts, and this dispersion has %2: narrow the scope to plot it.")
+        .arg(QLocale(QLocale::English).toString(static_cast<qulonglong>(kMaxPlotParts)),
+             QLocale(QLocale::English).toString(static_cast<qulonglong>(parts)));
 }
 
 } // namespace pelmora

@@ -60,6 +60,16 @@ Dispersion find_dispersion(const TokenLayer& layer, const QString& pattern, cons
 /** The name a part shows: its document or speaker. */
 QString dispersion_part_name(const TokenLayer& layer, const Dispersion& dispersion, std::size_t part);
 
+/**
+ * The most parts a dispersion plot shows. Each is a row of 22 pixels, so the largest plot is
+ * about 22,000 pixels high, within what image formats and viewers take; more rows than that
+ * could not be read anyway.
+ */
+constexpr std::size_t kMaxPlotParts = 1000;
+
+/** Why a dispersion of this many parts gets no plot, or nullopt when it can have one. */
+std::optional<QString> plot_parts_refusal(std::size_t parts);
+
 /** The per-part table, then the Range, DP, DPnorm table. */
 std::vector<ResultTable> dispersion_tables(const TokenLayer::Ptr& layer,
                                            const std::shared_ptr<const Dispersion>& dispersion);

@@ -1,6 +1,7 @@
 #include "analysis/speaker_map.h"
 
 #include "corpus/ingestion.h"
+#include "corpus/regular_file.h"
 #include "export/csv.h"
 
 #include <QBuffer>
@@ -208,6 +209,36 @@ bool SpeakerMap::from_csv(const QByteArray& bytes, SpeakerMap* map, QString* err
     read.notes_not_speech_ = map->notes_not_speech_;
     *map = read;
     return true;
+}
+
+bool SpeakerMap::read_file(const QString& path, SpeakerMap* map, QString* error) {
+    try {
+        const FileBytes file = read_regular_file(path, kMaxSpeakerMapBytes);
+        switch (file.status) {
+        case FileRead::Done:
+            return from_csv(file.bytes, map, error);
+        case FileRead::Folder:
+            *error = QStringLiteral("it is a folder");
+            return false;
+        case FileRead::NotRegular:
+            *error = QStringLiteral("it is not a regular file");
+            return false;
+        case FileRead::TooLarge:
+            *error = QStringLiteral("it is too large (%1 MB; the limit is %2 MB)")
+                         .arg(QString::number(file.size / double(1 << 20), 'f', 1))
+                         .arg(kMaxSpeakerMapBytes >> 20);
+            return false;
+        case FileRead::Failed:
+        case FileRead::WrongStart:
+        case FileRead::Cancelled:
+            *error = file.error;
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    *error = QStringLiteral("there is not enough memory to read it");
+    return false;
 }
 
 } // namespace pelmora

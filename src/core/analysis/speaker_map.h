@@ -12,6 +12,9 @@
 
 namespace pelmora {
 
+/** The largest speaker map file that is read: room for a few million entries. */
+constexpr qint64 kMaxSpeakerMapBytes = qint64(64) << 20;
+
 /**
  * Who says what in the analyses: what speaker codes stand for (another name, an alias resolved in
  * one step, or an annotation that is no speaker at all), everywhere or in one document, and
@@ -69,6 +72,12 @@ public:
      * *map alone. The notes setting of *map is kept.
      */
     static bool from_csv(const QByteArray& bytes, SpeakerMap* map, QString* error);
+    /**
+     * Reads a speaker map file: a regular file of at most kMaxSpeakerMapBytes (anything else is
+     * refused before it is opened), in the file form. On failure sets *error to the reason (for a
+     * fault in the file, naming its line) and leaves *map alone.
+     */
+    static bool read_file(const QString& path, SpeakerMap* map, QString* error);
 
     bool operator==(const SpeakerMap& o) const {
         return entries_ == o.entries_ && notes_not_speech_ == o.notes_not_speech_;

@@ -1,6 +1,7 @@
 #include "corpus/ingestion.h"
 
 #include <QFileInfo>
+#include <QLocale>
 
 #include "corpus/file_names.h"
 #include "corpus/regular_file.h"
@@ -298,6 +299,14 @@ LoadOutcome load_pasted(const LineTable::Ptr& table, const QStringList& existing
                         const QString& text, const CancelFlag* cancel) {
     if (existing_names.contains(name))
         return {table, {}, duplicate_message(name)};
+    if (text.size() > kMaxDocumentChars) {
+        const QLocale english(QLocale::English);
+        return {table,
+                {},
+                QStringLiteral("The text %1 is too large (%2 characters; the limit is %3).")
+                    .arg(name, english.toString(static_cast<qlonglong>(text.size())),
+                         english.toString(static_cast<qlonglong>(kMaxDocumentChars)))};
+    }
     try {
         auto doc = build_document(name, split_pasted_lines(text), CodePattern::Pasted, cancel);
         if (!doc)

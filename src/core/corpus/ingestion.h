@@ -39,10 +39,10 @@ std::shared_ptr<const Document> build_document(const QString& name, const std::v
 QString duplicate_message(const QString& name);
 
 /**
- * The largest transcript file that is read. A document keeps its text in one QString, which holds
- * a little under 2^30 characters, and a file can give one character per byte.
+ * The largest transcript file that is read: a file gives at most one character per byte, so its
+ * document stays within kMaxDocumentChars.
  */
-constexpr qint64 kMaxTranscriptBytes = qint64(1023) << 20;
+constexpr qint64 kMaxTranscriptBytes = kMaxDocumentChars;
 
 /**
  * Reads a whole transcript file by the bytes of its name. Anything but a regular file (a folder,

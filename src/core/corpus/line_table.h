@@ -17,6 +17,13 @@ using CodeId = std::int32_t;
 constexpr CodeId kNullSpeaker = -1;
 
 /**
+ * The most characters a document holds, wherever it comes from (a file, pasted text, a project):
+ * its text is one QString, which holds a little under 2^30. The one limit keeps whatever loads
+ * able to be saved and opened again.
+ */
+constexpr qsizetype kMaxDocumentChars = qsizetype(1023) << 20;
+
+/**
  * One loaded transcript, immutable once built. The trimmed lines are stored back to back in one
  * buffer so that a line's previous and next line are views of the same data, never copies.
  */

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -43,24 +44,38 @@ FileBytes failed(FileRead status, qint64 size = 0) {
     return out;
 }
 
+// Refuses what is not a regular file before opening it (opening a FIFO waits for a writer), and
+// looks again once it is open, in case the name now stands for something else. Non-blocking.
+FileBytes open_checked(const QByteArray& native, qint64 limit, int* fd, struct stat* st) {
+    *fd = -1;
+    if (::stat(native.constData(), st) != 0)
+        return failed(FileRead::Failed);
+    if (kind(*st) != FileRead::Done)
+        return failed(kind(*st));
+    if (st->st_size > limit)
+        return failed(FileRead::TooLarge, st->st_size);
+    *fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (*fd < 0 || ::fstat(*fd, st) != 0)
+        return failed(FileRead::Failed);
+    if (kind(*st) != FileRead::Done)
+        return failed(kind(*st));
+    if (st->st_size > limit)
+        return failed(FileRead::TooLarge, st->st_size);
+    FileBytes out;
+    out.status = FileRead::Done;
+    out.size = st->st_size;
+    return out;
+}
+
 } // namespace
 
 FileBytes read_regular_file(const QString& path, qint64 limit, const QByteArray& start, const CancelFlag* cancel) {
-    const QByteArray native = QFile::encodeName(path);
     struct stat st;
-    if (::stat(native.constData(), &st) != 0)
-        return failed(FileRead::Failed);
-    if (kind(st) != FileRead::Done)
-        return failed(kind(st));
-    if (st.st_size > limit)
-        return failed(FileRead::TooLarge, st.st_size);
-
-    // Non-blocking, and looked at again once open, in case the name now stands for something else.
-    const Descriptor fd(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0)
-        return failed(FileRead::Failed);
-    if (kind(st) != FileRead::Done)
-        return failed(kind(st));
+    int raw_fd;
+    const FileBytes opened = open_checked(QFile::encodeName(path), limit, &raw_fd, &st);
+    const Descriptor fd(raw_fd);
+    if (opened.status != FileRead::Done)
+        return opened;
 
     constexpr qint64 kPiece = qint64(8) << 20;
     FileBytes out;
@@ -97,6 +112,66 @@ FileBytes read_regular_file(const QString& path, qint64 limit, const QByteArray&
     out.status = FileRead::Done;
     out.size = done;
     return out;
+}
+
+FileStream::FileStream(int fd, qint64 size) : fd_(fd), size_(size) {
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+}
+
+FileStream::~FileStream() {
+    ::close(fd_);
+}
+
+bool FileStream::seek(qint64 pos) {
+    if (pos < 0 || pos > size_ || !QIODevice::seek(pos))
+        return false;
+    at_ = pos;
+    return true;
+}
+
+qint64 FileStream::readData(char* data, qint64 max) {
+    constexpr qint64 kPiece = qint64(4) << 20;
+    qint64 done = 0;
+    while (done < max && at_ < size_) {
+        if (at_ < start_ || at_ >= start_ + buffer_.size()) {
+            buffer_.resize(static_cast<int>(std::min(kPiece, size_ - at_)));
+            ssize_t got;
+            do
+                got = ::pread(fd_, buffer_.data(), static_cast<std::size_t>(buffer_.size()), at_);
+            while (got < 0 && errno == EINTR);
+            buffer_.resize(static_cast<int>(std::max<ssize_t>(got, 0)));
+            start_ = at_;
+            if (got <= 0) {
+                // The file shrank, or the system refused.
+                setErrorString(got < 0 ? qt_error_string(errno) : QStringLiteral("The file ended early."));
+                return done > 0 ? done : -1;
+            }
+        }
+        const qint64 n = std::min(max - done, start_ + buffer_.size() - at_);
+        std::memcpy(data + done, buffer_.constData() + (at_ - start_), static_cast<std::size_t>(n));
+        done += n;
+        at_ += n;
+    }
+    return done;
+}
+
+FileBytes open_regular_file(const QString& path, qint64 limit, std::unique_ptr<FileStream>* stream) {
+    struct stat st;
+    int fd;
+    FileBytes opened = open_checked(QFile::encodeName(path), limit, &fd, &st);
+    if (opened.status != FileRead::Done) {
+        const Descriptor closed(fd);
+        return opened;
+    }
+    *stream = std::make_unique<FileStream>(fd, opened.size);
+    return opened;
+}
+
+bool same_file(const QString& a, const QString& b) {
+    struct stat sa;
+    struct stat sb;
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 } // namespace pelmora

@@ -1,7 +1,6 @@
 #include "export/csv.h"
 
 #include <QBuffer>
-#include <QSaveFile>
 
 #include <thread>
 
@@ -115,23 +114,14 @@ bool write_snapshot(const TableSnapshot& snapshot, QIODevice* out, ExportChoice 
     return true;
 }
 
-bool write_file_atomically(const QString& path, const std::function<bool(QIODevice*)>& write) {
-    if (path.isEmpty())
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // commit() misses a failed write of the last buffered bytes (a full disk), so flush first.
-    if (!write(&file) || !file.flush()) {
-        file.cancelWriting();
+bool export_csv(const TableSnapshot& snapshot, const QString& path, ExportChoice choice, QString* error) {
+    if (!snapshot.has_model) {
+        if (error)
+            *error = QStringLiteral("There is no table to export.");
         return false;
     }
-    return file.commit();
-}
-
-bool export_csv(const TableSnapshot& snapshot, const QString& path, ExportChoice choice) {
-    return snapshot.has_model &&
-           write_file_atomically(path, [&](QIODevice* out) { return write_snapshot(snapshot, out, choice); });
+    return write_file_atomically(
+        path, [&](QIODevice* out) { return write_snapshot(snapshot, out, choice); }, error);
 }
 
 } // namespace pelmora

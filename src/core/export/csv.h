@@ -1,5 +1,7 @@
 #pragma once
 
+#include "export/output_file.h"
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
@@ -49,16 +51,11 @@ struct ExportChoice {
 };
 
 /**
- * Writes a file whole or not at all: `write` fills it, and on any failure (a path that cannot be
- * written, a full disk, `write` returning false) an existing file there is left as it was.
- */
-bool write_file_atomically(const QString& path, const std::function<bool(QIODevice*)>& write);
-
-/**
  * Writes the snapshot as CSV to `path`, atomically: on any failure (no model, a path that
- * cannot be written) an existing file there is left as it was. Returns true on success.
+ * cannot be written, a full disk) an existing file there is left as it was and *error, when
+ * given, says why. Returns true on success.
  */
-bool export_csv(const TableSnapshot& snapshot, const QString& path, ExportChoice choice);
+bool export_csv(const TableSnapshot& snapshot, const QString& path, ExportChoice choice, QString* error = nullptr);
 
 /** Writes the header and rows of the snapshot to an open device. */
 bool write_snapshot(const TableSnapshot& snapshot, QIODevice* out, ExportChoice choice);

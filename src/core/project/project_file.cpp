@@ -1,10 +1,11 @@
 #include "project/project_file.h"
 
 #include "corpus/regular_file.h"
+#include "export/output_file.h"
 
 #include <QCborStreamReader>
 #include <QCborStreamWriter>
-#include <QSaveFile>
+#include <QLocale>
 #include <QSet>
 
 #include <algorithm>
@@ -23,8 +24,11 @@ constexpr char kSelfDescribe[] = "\xD9\xD9\xF7";
 
 // Unknown entries may come from a newer version; deeper nesting than this is taken as hostile.
 constexpr int kMaxSkipDepth = 32;
-// A document's lines share one QString whose offsets are 32-bit; stay well below what it can hold.
-constexpr qsizetype kMaxDocumentChars = qsizetype(1) << 29;
+// Converting a text to UTF-8 at once reserves three bytes per character, so longer texts are
+// converted piece by piece.
+constexpr qsizetype kTextPiece = qsizetype(1) << 24;
+// How often reading looks at the cancel flag and reports progress, in texts read.
+constexpr int kTicksPerCheck = 4096;
 
 enum Entry {
     CombinedFilesLines,
@@ -106,12 +110,44 @@ template <typename T, std::size_t N> Member<T> member_of(const std::pair<Entry, 
     return nullptr;
 }
 
+// ---- sizes ----
+
+// Calls `piece` on consecutive pieces of the text, never splitting a surrogate pair.
+template <typename Piece> void for_each_piece(QStringView text, Piece piece) {
+    for (qsizetype from = 0; from < text.size();) {
+        qsizetype n = std::min(kTextPiece, text.size() - from);
+        if (from + n < text.size() && text[from + n - 1].isHighSurrogate())
+            --n;
+        piece(text.mid(from, n));
+        from += n;
+    }
+}
+
+// Whether the text's UTF-8 form is longer than a project holds; only long texts are measured.
+bool too_long(QStringView text) {
+    if (text.size() <= kMaxProjectTextBytes / 3)
+        return false;
+    qsizetype bytes = 0;
+    for_each_piece(text, [&](QStringView piece) { bytes += piece.toUtf8().size(); });
+    return bytes > kMaxProjectTextBytes;
+}
+
 // ---- writing ----
+
+void write_text(QCborStreamWriter& w, QStringView text) {
+    if (text.size() <= kTextPiece) {
+        w.append(text);
+        return;
+    }
+    QByteArray utf8;
+    for_each_piece(text, [&](QStringView piece) { utf8 += piece.toUtf8(); });
+    w.appendTextString(utf8.constData(), utf8.size());
+}
 
 void write_list(QCborStreamWriter& w, const QStringList& list) {
     w.startArray(static_cast<quint64>(list.size()));
     for (const QString& s : list)
-        w.append(QStringView(s));
+        write_text(w, s);
     w.endArray();
 }
 
@@ -119,7 +155,7 @@ void write_selection(QCborStreamWriter& w, const Selection& selection) {
     if (!selection)
         w.appendNull();
     else if (const auto* text = std::get_if<QString>(&*selection))
-        w.append(QStringView(*text));
+        write_text(w, *text);
     else
         write_list(w, std::get<QStringList>(*selection));
 }
@@ -137,14 +173,14 @@ void write_table(QCborStreamWriter& w, const LineTable* table) {
     for (int d = 0; d < documents; ++d) {
         const Document& doc = table->document(d);
         w.startArray(4);
-        w.append(QStringView(doc.name()));
+        write_text(w, doc.name());
         w.startArray(static_cast<quint64>(doc.codes().size()));
         for (const QString& code : doc.codes())
-            w.append(QStringView(code));
+            write_text(w, code);
         w.endArray();
         w.startArray(static_cast<quint64>(doc.line_count()));
         for (int i = 0; i < doc.line_count(); ++i)
-            w.append(QStringView(doc.line(i)));
+            write_text(w, doc.line(i));
         w.endArray();
         // The common one-entry list is a bare index (or null); only longer lists need an array.
         w.startArray(static_cast<quint64>(doc.line_count()));
@@ -170,13 +206,13 @@ void write_speaker_map(QCborStreamWriter& w, const SpeakerMap& map) {
     w.startArray(static_cast<quint64>(map.entries().size()));
     for (const SpeakerMap::Entry& e : map.entries()) {
         w.startArray(e.document.isEmpty() ? 2 : 3);
-        w.append(QStringView(e.code));
+        write_text(w, e.code);
         if (e.speaker)
-            w.append(QStringView(*e.speaker));
+            write_text(w, *e.speaker);
         else
             w.appendNull();
         if (!e.document.isEmpty())
-            w.append(QStringView(e.document));
+            write_text(w, e.document);
         w.endArray();
     }
     w.endArray();
@@ -190,7 +226,7 @@ void write_entry(QCborStreamWriter& w, const ProjectRecord& r, int entry) {
     else if (auto m = member_of(kSelections, entry))
         write_selection(w, r.*m);
     else if (auto m = member_of(kTexts, entry))
-        w.append(QStringView(r.*m));
+        write_text(w, r.*m);
     else if (entry == CombinedFilesLines)
         write_table(w, r.combined_files_lines.get());
     else if (entry == SpeakerMapEntry)
@@ -209,17 +245,31 @@ void write_entry(QCborStreamWriter& w, const ProjectRecord& r, int entry) {
 
 class Decoder {
 public:
-    explicit Decoder(const QByteArray& bytes) : bytes_(bytes), reader_(bytes) {}
+    explicit Decoder(const QByteArray& bytes) : reader_(bytes), size_(bytes.size()) {}
+    /** Reads from a file of `size` bytes positioned at its start. */
+    Decoder(QIODevice* file, qint64 size, const CancelFlag* cancel, ProjectProgress* progress)
+        : reader_(file), size_(size), cancel_(cancel), progress_(progress) {}
 
     bool decode(ProjectRecord* record);
     const QString& error() const { return error_; }
+    bool cancelled() const { return cancelled_; }
 
 private:
     bool fail(const QString& message) {
-        if (error_.isEmpty())
+        if (error_.isEmpty() && !cancelled_)
             error_ = message;
         return false;
     }
+    // Counts a text read; now and then reports progress and looks at the cancel flag.
+    bool tick() {
+        if (++ticks_ % kTicksPerCheck != 0)
+            return true;
+        if (progress_)
+            progress_->bytes = reader_.currentOffset();
+        cancelled_ = pelmora::cancelled(cancel_);
+        return !cancelled_;
+    }
+    qint64 left() const { return size_ - reader_.currentOffset(); }
     bool damaged() { return fail(QStringLiteral("The project file is damaged.")); }
     bool stream_ok();
     bool wrong_kind() {
@@ -250,10 +300,14 @@ private:
     bool read_entry(ProjectRecord* record);
     bool skip(int depth);
 
-    const QByteArray& bytes_;
     QCborStreamReader reader_;
+    qint64 size_;
+    const CancelFlag* cancel_ = nullptr;
+    ProjectProgress* progress_ = nullptr;
     QString error_;
+    bool cancelled_ = false;
     int entry_ = 0;
+    unsigned ticks_ = 0;
 };
 
 bool Decoder::stream_ok() {
@@ -272,10 +326,13 @@ bool Decoder::stream_ok() {
 }
 
 // QCborStreamReader allocates a string chunk's declared length before it looks for the bytes,
-// so a chunk that claims more than the rest of the file is refused first.
+// so a chunk that claims more than the rest of the file, or more than a text may hold, is
+// refused first.
 bool Decoder::chunk_fits() {
-    if (reader_.currentStringChunkSize() > bytes_.size() - reader_.currentOffset())
+    if (reader_.currentStringChunkSize() > left())
         return fail(QStringLiteral("The project file is incomplete."));
+    if (reader_.currentStringChunkSize() > kMaxProjectTextBytes)
+        return fail(QStringLiteral("The project file holds a text too long to read."));
     return true;
 }
 
@@ -284,8 +341,7 @@ bool Decoder::chunk_fits() {
 bool Decoder::counts_fit() {
     if (!(reader_.isArray() || reader_.isMap()) || !reader_.isLengthKnown())
         return true;
-    const quint64 left = static_cast<quint64>(bytes_.size() - reader_.currentOffset());
-    if (reader_.length() > left / (reader_.isMap() ? 2 : 1))
+    if (reader_.length() > static_cast<quint64>(left()) / (reader_.isMap() ? 2 : 1))
         return fail(QStringLiteral("The project file is incomplete."));
     return true;
 }
@@ -293,7 +349,7 @@ bool Decoder::counts_fit() {
 // Reads the text string at the reader, chunked or not; the caller has checked the type.
 bool Decoder::read_string(QString* out) {
     out->clear();
-    if (!chunk_fits())
+    if (!tick() || !chunk_fits())
         return false;
     auto chunk = reader_.readString();
     while (chunk.status == QCborStreamReader::Ok) {
@@ -369,6 +425,8 @@ bool Decoder::read_clipboard(std::optional<std::vector<QStringList>>* out) {
 
 bool Decoder::read_speaker(const std::vector<QString>& codes, std::vector<std::optional<QString>>* speakers,
                            const QString& doc_name) {
+    if (!tick())
+        return false;
     if (reader_.isNull()) {
         speakers->push_back(std::nullopt);
         return next();
@@ -422,8 +480,8 @@ bool Decoder::read_document(QSet<QString>* names, std::shared_ptr<const Document
         if (!read_text(&text))
             return false;
         chars += text.size();
-        if (chars > kMaxDocumentChars)
-            return fail(QStringLiteral("The document %1 is too large.").arg(name));
+        if (const auto refusal = document_size_refusal(name, chars))
+            return fail(*refusal);
         builder.add_text(QStringView(text).trimmed());
     }
     if (!stream_ok() || !leave())
@@ -585,7 +643,7 @@ bool Decoder::skip(int depth) {
 }
 
 bool Decoder::decode(ProjectRecord* record) {
-    if (!bytes_.startsWith(kSelfDescribe) || !reader_.isTag() || reader_.toTag() != QCborTag(QCborKnownTags::Signature))
+    if (!reader_.isTag() || reader_.toTag() != QCborTag(QCborKnownTags::Signature))
         return fail(QStringLiteral("This file is not a Pelmora project."));
     if (!next())
         return false;
@@ -626,7 +684,7 @@ bool Decoder::decode(ProjectRecord* record) {
     }
     if (!stream_ok() || !leave())
         return false;
-    if (reader_.currentOffset() != bytes_.size())
+    if (left() != 0)
         return fail(QStringLiteral("The project file has extra data after its end."));
     *record = std::move(r);
     return true;
@@ -634,16 +692,9 @@ bool Decoder::decode(ProjectRecord* record) {
 
 } // namespace
 
-QByteArray encode_project(const ProjectRecord& record) {
-    // Room for the texts of the line table up front: growing a large buffer step by step costs
-    // more than the encoding itself. Mostly-Latin text takes about as many bytes as UTF-16 units.
-    qsizetype estimate = 4096;
-    if (const LineTable* table = record.combined_files_lines.get())
-        for (int d = 0; d < table->document_count(); ++d)
-            estimate += table->document(d).text_buffer().size() + 4 * qsizetype(table->document(d).line_count());
-    QByteArray bytes;
-    bytes.reserve(static_cast<int>(std::min<qsizetype>(estimate, std::numeric_limits<int>::max() / 2)));
-    QCborStreamWriter w(&bytes);
+namespace {
+
+void write_record(QCborStreamWriter& w, const ProjectRecord& record) {
     w.append(QCborKnownTags::Signature);
     w.startMap(static_cast<quint64>(EntryCount));
     for (int entry = 0; entry < EntryCount; ++entry) {
@@ -651,10 +702,57 @@ QByteArray encode_project(const ProjectRecord& record) {
         write_entry(w, record, entry);
     }
     w.endMap();
+}
+
+QString not_a_project() {
+    return QStringLiteral("This file is not a Pelmora project.");
+}
+
+} // namespace
+
+std::optional<QString> document_size_refusal(const QString& name, qsizetype chars) {
+    if (chars <= kMaxDocumentChars)
+        return std::nullopt;
+    const QLocale english(QLocale::English);
+    return QStringLiteral("The document %1 is too large for a project (%2 characters; the limit is %3).")
+        .arg(name, english.toString(static_cast<qlonglong>(chars)),
+             english.toString(static_cast<qlonglong>(kMaxDocumentChars)));
+}
+
+std::optional<QString> project_save_refusal(const ProjectRecord& record) {
+    if (const LineTable* table = record.combined_files_lines.get())
+        for (int d = 0; d < table->document_count(); ++d) {
+            const Document& doc = table->document(d);
+            if (const auto refusal = document_size_refusal(doc.name(), doc.text_buffer().size()))
+                return refusal;
+            for (int i = 0; i < doc.line_count(); ++i)
+                if (too_long(doc.line(i)))
+                    return QStringLiteral("Line %1 of the document %2 is too long for a project (more than %3 "
+                                          "bytes of UTF-8).")
+                        .arg(i + 1)
+                        .arg(doc.name(), QLocale(QLocale::English).toString(static_cast<qlonglong>(kMaxProjectTextBytes)));
+        }
+    if (record.table_results_to_export_model)
+        for (const QStringList& row : *record.table_results_to_export_model)
+            for (const QString& cell : row)
+                if (too_long(cell))
+                    return QStringLiteral("A clipboard row is too long for a project (more than %1 bytes of UTF-8).")
+                        .arg(QLocale(QLocale::English).toString(static_cast<qlonglong>(kMaxProjectTextBytes)));
+    return std::nullopt;
+}
+
+QByteArray encode_project(const ProjectRecord& record) {
+    QByteArray bytes;
+    QCborStreamWriter w(&bytes);
+    write_record(w, record);
     return bytes;
 }
 
 bool decode_project(const QByteArray& bytes, ProjectRecord* record, QString* error) {
+    if (!bytes.startsWith(kSelfDescribe)) {
+        *error = not_a_project();
+        return false;
+    }
     Decoder decoder(bytes);
     if (decoder.decode(record))
         return true;
@@ -662,28 +760,38 @@ bool decode_project(const QByteArray& bytes, ProjectRecord* record, QString* err
     return false;
 }
 
-bool write_project(const ProjectRecord& record, const QString& path) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = encode_project(record);
-    // commit() does not report a failed flush of the last buffered bytes (a full disk, a size
-    // limit), so flush first and check.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        file.cancelWriting();
-        return false;
+bool write_project(const ProjectRecord& record, const QString& path, QString* error) {
+    QString reason;
+    if (const auto refusal = project_save_refusal(record)) {
+        reason = *refusal;
+    } else {
+        OutputFile out(path);
+        try {
+            // Written as it is encoded: the file is never held whole in memory.
+            QCborStreamWriter w(out.device());
+            write_record(w, record);
+        } catch (const std::bad_alloc&) {
+            out.fail(QStringLiteral("There is not enough memory to save the project."));
+        }
+        if (out.commit())
+            return true;
+        reason = out.error();
     }
-    return file.commit();
+    if (error)
+        *error = reason;
+    return false;
 }
 
-bool read_project(const QString& path, ProjectRecord* record, QString* error) {
-    // A QByteArray holds a little under 2 GiB; a larger file cannot be a project of ours.
-    constexpr qint64 kLimit = (qint64(1) << 31) - 4096;
+bool read_project(const QString& path, ProjectRecord* record, QString* error, const CancelFlag* cancel,
+                  ProjectProgress* progress) {
+    error->clear();
     try {
-        const FileBytes file = read_regular_file(path, kLimit, QByteArray(kSelfDescribe));
-        switch (file.status) {
+        std::unique_ptr<FileStream> file;
+        // Read as a stream: no size is too large to try, and memory holds only what is built.
+        const FileBytes opened = open_regular_file(path, std::numeric_limits<qint64>::max(), &file);
+        switch (opened.status) {
         case FileRead::Done:
-            return decode_project(file.bytes, record, error);
+            break;
         case FileRead::Folder:
             *error = QStringLiteral("It is a folder.");
             return false;
@@ -691,17 +799,28 @@ bool read_project(const QString& path, ProjectRecord* record, QString* error) {
             *error = QStringLiteral("It is not a regular file.");
             return false;
         case FileRead::TooLarge:
-            *error = QStringLiteral("The project file is too large.");
-            return false;
         case FileRead::WrongStart:
-            *error = QStringLiteral("This file is not a Pelmora project.");
-            return false;
-        case FileRead::Failed:
         case FileRead::Cancelled:
-            *error = file.error;
+        case FileRead::Failed:
+            *error = opened.error;
             return false;
         }
+        if (file->peek(sizeof(kSelfDescribe) - 1) != QByteArray(kSelfDescribe)) {
+            *error = not_a_project();
+            return false;
+        }
+        if (progress)
+            progress->total = opened.size;
+        Decoder decoder(file.get(), opened.size, cancel, progress);
+        if (decoder.decode(record)) {
+            if (progress)
+                progress->bytes = opened.size;
+            return true;
+        }
+        *error = decoder.error();
+        return false;
     } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
     }
     *error = QStringLiteral("There is not enough memory to open the project.");
     return false;

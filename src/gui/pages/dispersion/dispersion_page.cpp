@@ -56,7 +56,8 @@ DispersionOutcome compute_dispersion(const std::shared_ptr<TokenLayerCache>& cac
         return out;
     out.tables = dispersion_tables(layer, dispersion);
     // A plot of its own: fonts are not shared between threads.
-    out.picture = dispersion_picture(DispersionPlot(layer, dispersion, term), device_pixel_ratio);
+    if (!plot_parts_refusal(dispersion->parts.size()))
+        out.picture = dispersion_picture(DispersionPlot(layer, dispersion, term), device_pixel_ratio);
     out.layer = layer;
     out.dispersion = std::move(dispersion);
     out.seconds = timer.nsecsElapsed() / 1e9;
@@ -216,8 +217,11 @@ void DispersionPage::show_outcome(DispersionOutcome& outcome, const QString& sco
     shown.captions = shown.captions.mid(0, kShownColumns);
     shown.numeric.resize(static_cast<std::size_t>(shown.captions.size()));
     ui_->table_dispersion->result_model()->set_table(std::move(shown), {QStringLiteral("Per 1,000")});
-    ui_->plot_dispersion->set_plot(std::make_shared<const DispersionPlot>(layer_, dispersion_, term_),
-                                   std::move(outcome.picture));
+    if (const auto refusal = plot_parts_refusal(dispersion_->parts.size()))
+        ui_->label_dispersion_status->setText(ui_->label_dispersion_status->text() + QStringLiteral(" · ") + *refusal);
+    else
+        ui_->plot_dispersion->set_plot(std::make_shared<const DispersionPlot>(layer_, dispersion_, term_),
+                                       std::move(outcome.picture));
 }
 
 void DispersionPage::clear_result() {
@@ -254,6 +258,10 @@ void DispersionPage::save_plot() {
     if (!dispersion_) {
         host_->dialogs().information(this, kInformation,
                                      QStringLiteral("There is no plot to save yet: press SHOW DISPERSION first."));
+        return;
+    }
+    if (const auto refusal = plot_parts_refusal(dispersion_->parts.size())) {
+        host_->dialogs().information(this, kInformation, *refusal);
         return;
     }
     QString path = host_->dialogs().save_file_name(this, QStringLiteral("Save Plot"), kPlotFilter);

@@ -259,14 +259,9 @@ void SpeakerMapEditor::import_csv() {
                                                          QStringLiteral("CSV Files (*.csv);;All Files (*)"));
     if (path.isEmpty())
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        show_box(QStringLiteral("The speaker map %1 could not be read: %2").arg(path, file.errorString()));
-        return;
-    }
     SpeakerMap map;
     QString error;
-    if (!SpeakerMap::from_csv(file.readAll(), &map, &error)) {
+    if (!SpeakerMap::read_file(path, &map, &error)) {
         show_box(QStringLiteral("The speaker map %1 cannot be read: %2. Nothing was changed.").arg(path, error));
         return;
     }
