@@ -1,5 +1,6 @@
 // Saving the working state and opening it into a fresh window.
 
+#include "../small_file_system.h"
 #include "common/spinner_widget.h"
 #include "gui_support.h"
 #include "window/clipboard_model.h"
@@ -18,6 +19,7 @@ private slots:
     void opening_at_start_is_opening_data();
     void opening_at_start_is_opening();
     void failed_save_keeps_the_old_file();
+    void full_disk_keeps_the_old_file_and_says_why();
     void project_without_documents();
     void typed_names_get_their_suffix_data();
     void typed_names_get_their_suffix();
@@ -400,6 +402,32 @@ void TestProjectWindow::failed_save_keeps_the_old_file() {
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), before);
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+void TestProjectWindow::full_disk_keeps_the_old_file_and_says_why() {
+    // A disk with 8 KiB left takes part of a larger project without an error, then refuses.
+    test_helpers::SmallFileSystem disk(8 << 10);
+    if (!disk.why_not().isEmpty())
+        QSKIP(qPrintable(disk.why_not()));
+    const QString path = disk.path(QStringLiteral("p.pmr"));
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("the project saved before");
+    }
+    Window w;
+    QString text;
+    for (int i = 0; i < 2000; ++i)
+        text += QStringLiteral("[A] line %1 of a project too large for the disk\n").arg(i);
+    w.paste(QStringLiteral("big"), text);
+    save_as(w, path);
+    QTRY_COMPARE(w.dialogs->texts(QStringLiteral("information")),
+                 QStringList{QStringLiteral("The file was not written: No space left on device. Any earlier file of "
+                                            "that name was kept.")});
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("the project saved before"));
+    QCOMPARE(disk.files(), QStringList{QStringLiteral("p.pmr")});
 }
 
 void TestProjectWindow::project_without_documents() {

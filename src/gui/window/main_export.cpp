@@ -4,6 +4,9 @@
 #include "window/model_snapshot.h"
 #include "window/results_model.h"
 
+#include <algorithm>
+#include <iterator>
+
 void Main::suppress_qt_warnings(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 void Main::select_all_check_boxes() {
@@ -52,12 +55,15 @@ void Main::start_export(QAbstractItemView* view, SpinnerWidget* loader, pelmora:
         return;
     auto source = std::make_shared<const pelmora::TableSnapshot>(snapshot_of(view->model()));
     // Every export reports how it went, even when a later one was started meanwhile.
-    start_job<int>(
+    start_job<WriteOutcome>(
         export_job, loader, view, {true},
         [source, path, choice](const pelmora::CancelFlag*) {
-            return source->has_model && pelmora::export_csv(*source, path, choice) ? 1 : 0;
+            QString reason;
+            if (!source->has_model || !pelmora::export_csv(*source, path, choice, &reason))
+                return WriteOutcome(reason);
+            return WriteOutcome();
         },
-        [this](int& outcome) { export_status(outcome); });
+        [this](WriteOutcome& failure) { write_status(failure); });
 }
 
 void Main::export_all_concordance() {
@@ -74,6 +80,21 @@ void Main::export_clipboard() {
 
 void Main::download_word_list() {
     start_export(ui->tableWidget_word_list, wordlist_loader, {false, false});
+}
+
+void Main::write_status(const WriteOutcome& failure) {
+    // A file that could not be made gets the usual answer. One that failed while it was written
+    // (a full disk, a device that took only part of it) says why; the earlier file is kept.
+    static const char* const kCannotMake[] = {"Permission denied", "No such file or directory", "Is a directory",
+                                              "Read-only file system", "No file name"};
+    const bool cannot_make = !failure || failure->isEmpty() ||
+                             std::any_of(std::begin(kCannotMake), std::end(kCannotMake),
+                                         [&](const char* r) { return failure->contains(QLatin1String(r)); });
+    if (!cannot_make)
+        display_file_status(QStringLiteral("The file was not written: %1 Any earlier file of that name was kept.")
+                                .arg(failure->endsWith(QLatin1Char('.')) ? *failure : *failure + QLatin1Char('.')));
+    else
+        export_status(failure ? 0 : 1);
 }
 
 void Main::export_status(int outcome) {

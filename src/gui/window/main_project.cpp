@@ -66,10 +66,21 @@ void Main::save_state(const QString& path) {
     for (int r = 0; r < table_results_to_export_model->rowCount(); ++r)
         rows.push_back(table_results_to_export_model->row_texts(r));
     record->table_results_to_export_model = std::move(rows);
-    start_job<int>(
+    // What could not be opened again is not written: the reason is shown instead.
+    if (const std::optional<QString> refusal = pelmora::project_save_refusal(*record)) {
+        hide_loader(clipboard_loader);
+        display_file_status(QStringLiteral("The project was not saved: %1").arg(*refusal));
+        return;
+    }
+    start_job<WriteOutcome>(
         save_job, clipboard_loader, nullptr, {true},
-        [record, path](const pelmora::CancelFlag*) { return pelmora::write_project(*record, path) ? 1 : 0; },
-        [this](int& outcome) { export_status(outcome); });
+        [record, path](const pelmora::CancelFlag*) {
+            QString reason;
+            if (!pelmora::write_project(*record, path, &reason))
+                return WriteOutcome(reason);
+            return WriteOutcome();
+        },
+        [this](WriteOutcome& failure) { write_status(failure); });
 }
 
 void Main::load_state() {
@@ -89,11 +100,12 @@ void Main::open_project(const QString& path) {
         QString error;
         bool ok = false;
     };
+    auto progress = std::make_shared<pelmora::ProjectProgress>();
     start_job<Read>(
         load_job, nullptr, nullptr, {},
-        [path](const pelmora::CancelFlag*) {
+        [path, progress](const pelmora::CancelFlag* cancel) {
             Read read;
-            read.ok = pelmora::read_project(path, &read.record, &read.error);
+            read.ok = pelmora::read_project(path, &read.record, &read.error, cancel, progress.get());
             return read;
         },
         [this, path](Read& read) {

@@ -171,6 +171,10 @@ public:
     void export_clipboard();
     void download_word_list();
     void export_status(int outcome);
+    /** How a job that writes a file ended: nullopt when it was written, else why not. */
+    using WriteOutcome = std::optional<QString>;
+    /** Reports a write as export_status() does, naming the reason when it is not a matter of permissions. */
+    void write_status(const WriteOutcome& failure);
     /** Discards every diagnostic of the toolkit; installed by Check/Uncheck All. */
     static void suppress_qt_warnings(QtMsgType type, const QMessageLogContext& context, const QString& message);
 
