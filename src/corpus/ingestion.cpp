@@ -4,6 +4,7 @@
 
 #include "corpus/file_names.h"
 #include "corpus/regular_file.h"
+#include "import/import.h"
 
 #include <QFile>
 #include <QSet>
@@ -125,7 +126,7 @@ QString document_name_from_path(const QString& path) {
 }
 
 std::shared_ptr<const Document> build_document(const QString& name, const std::vector<QStringView>& lines,
-                                               CodePattern pattern, const CancelFlag* cancel) {
+                                               CodePattern pattern, const CancelFlag* cancel, LineTimes times) {
     Document::Builder builder(name);
     qsizetype chars = 0;
     for (const QStringView line : lines)
@@ -150,6 +151,7 @@ std::shared_ptr<const Document> build_document(const QString& name, const std::v
             speakers.push_back(last_code);
         builder.add_line(line, speakers);
     }
+    builder.set_times(std::move(times));
     return builder.finish();
 }
 
@@ -177,6 +179,14 @@ QString too_large_reason(qint64 bytes) {
 QString out_of_memory_message(const QString& path) {
     return QStringLiteral("Could not read the file %1: there is not enough memory to load it.")
         .arg(shown_file_name(path));
+}
+
+// A file that its format refuses fails as an unreadable one does, with the reason and line.
+QString refusal_message(const QString& path, const ImportError& refusal) {
+    QString reason = refusal.reason;
+    if (refusal.line > 0)
+        reason += QStringLiteral(" (line %1)").arg(refusal.line);
+    return QStringLiteral("Could not read the file %1: %2.").arg(shown_file_name(path), reason);
 }
 
 } // namespace
@@ -215,15 +225,29 @@ bool read_transcript_bytes(const QString& path, QByteArray* bytes, QString* erro
 }
 
 std::shared_ptr<const Document> read_transcript(const QString& path, const QString& name, QString* error,
-                                                const CancelFlag* cancel) {
+                                                const CancelFlag* cancel, const std::optional<QStringList>& tiers) {
     // Runs on helper threads too, where an exception would end the process.
     try {
         QByteArray bytes;
         if (!read_transcript_bytes(path, &bytes, error, cancel))
             return nullptr;
-        const QString text = decode_utf8(bytes);
+        const SourceFormat format = source_format(path);
+        if (format == SourceFormat::Text) {
+            const QString text = decode_utf8(bytes);
+            bytes.clear();
+            return build_document(name, split_file_lines(text), CodePattern::File, cancel);
+        }
+        ImportedText imported;
+        ImportError refusal;
+        if (!import_transcript(format, bytes, tiers, &imported, &refusal)) {
+            *error = refusal_message(path, refusal);
+            return nullptr;
+        }
         bytes.clear();
-        return build_document(name, split_file_lines(text), CodePattern::File, cancel);
+        if (cancelled(cancel))
+            return nullptr;
+        return build_document(name, split_file_lines(imported.text), CodePattern::File, cancel,
+                              std::move(imported.times));
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }
@@ -231,8 +255,26 @@ std::shared_ptr<const Document> read_transcript(const QString& path, const QStri
     return nullptr;
 }
 
+bool read_candidate_tiers(const QString& path, QStringList* tiers, QString* error) {
+    tiers->clear();
+    const SourceFormat format = source_format(path);
+    QByteArray bytes;
+    ImportError refusal;
+    try {
+        if (!read_transcript_bytes(path, &bytes, error))
+            return false;
+        if (candidate_tiers(format, bytes, tiers, &refusal))
+            return true;
+    } catch (const std::bad_alloc&) {
+        *error = out_of_memory_message(path);
+        return false;
+    }
+    *error = refusal_message(path, refusal);
+    return false;
+}
+
 LoadOutcome load_files(const LineTable::Ptr& table, const QStringList& existing_names, const QStringList& paths,
-                       const CancelFlag* cancel, LoadProgress* progress) {
+                       const CancelFlag* cancel, LoadProgress* progress, const TierChoices& tiers) {
     LoadOutcome outcome{table, {}, std::nullopt};
 
     // The batch ends at the first duplicate name; only the files before it are read.
@@ -256,8 +298,10 @@ LoadOutcome load_files(const LineTable::Ptr& table, const QStringList& existing_
     std::atomic<int> next{0};
     auto work = [&] {
         for (int i = next++; i < limit && !cancelled(cancel); i = next++) {
+            const auto chosen = tiers.constFind(paths[i]);
             docs[static_cast<std::size_t>(i)] =
-                read_transcript(paths[i], names[i], &errors[static_cast<std::size_t>(i)], cancel);
+                read_transcript(paths[i], names[i], &errors[static_cast<std::size_t>(i)], cancel,
+                                chosen == tiers.constEnd() ? std::nullopt : std::optional<QStringList>(*chosen));
             if (progress) {
                 progress->bytes += QFileInfo(paths[i]).size();
                 ++progress->files;

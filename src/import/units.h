@@ -1,0 +1,109 @@
+#pragma once
+
+#include "corpus/line_table.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace pelmora {
+
+/**
+ * A piece of a transcript as its source format gives it: a cue, a segment, an utterance, an
+ * annotation, an interval or a paragraph. Texts and names are raw; the shared step cleans them.
+ */
+struct Unit {
+    QString text;
+    std::optional<QString> speaker;
+    std::int64_t start = kNoTime;
+    std::int64_t end = kNoTime;
+    int tier = -1; // index into SourceUnits::tiers, for formats with tiers
+};
+
+/** A tier of an ELAN or Praat file; only speech tiers (candidates) give units. */
+struct Tier {
+    QString name;
+    bool candidate = false;
+};
+
+struct SourceUnits {
+    std::vector<Unit> units;
+    std::vector<Tier> tiers;
+};
+
+/** Why a reader refused a file; line 0 when no line can be named. */
+struct ImportError {
+    QString reason;
+    int line = 0;
+};
+
+/**
+ * Puts units in time order: by start, then by end when `by_end`, then by tier, ties keeping
+ * source order.
+ */
+void sort_by_time(std::vector<Unit>* units, bool by_end);
+
+/** The converted text: one line per kept unit, each ended by LF, with each line's times. */
+struct ImportedText {
+    QString text;
+    LineTimes times;
+};
+
+/** Runs of white space become one blank; leading and trailing white space goes. */
+QString collapse_white_space(QStringView text);
+
+/** collapse_white_space, then square brackets turned round: '[' to '(' and ']' to ')'. */
+QString clean_text(QStringView text);
+
+/**
+ * A speaker name as a line's code: cleaned as text, except that a name written in brackets
+ * ("[SPEAKER_01]") loses them. nullopt when nothing is left.
+ */
+std::optional<QString> clean_speaker(QStringView name);
+
+/**
+ * The units as lines: units left empty by cleaning are dropped, a line opens with "[NAME] " when
+ * its speaker differs from the last speaker given in the document, and each line keeps its times.
+ */
+ImportedText units_to_lines(const std::vector<Unit>& units);
+
+/** The bytes as text: one leading UTF-8 byte-order mark skipped, invalid bytes as U+FFFD. */
+QString decode_source_utf8(const QByteArray& bytes);
+
+/**
+ * A decimal number (optional sign, digits with an optional fraction, optional exponent) times
+ * `scale`, rounded half away from zero, computed on the digits so that what the file says is what
+ * counts. nullopt for anything else and for magnitudes beyond any recording.
+ */
+std::optional<std::int64_t> decimal_to_ms(QStringView number, int scale);
+
+/** A number as JSON holds it, times `scale`, rounded as decimal_to_ms does. */
+std::optional<std::int64_t> json_number_to_ms(double value, int scale);
+
+/** A name as captions and documents write it before ": ": 1 to 40 characters without ':', not only digits. */
+bool is_speaker_name(QStringView name);
+
+/**
+ * Splits "NAME: text": NAME 1 to 40 characters without ':', not only digits, then ": ". Gives
+ * the position of the text after ": ", or -1 when the line does not start that way.
+ */
+qsizetype name_prefix_end(QStringView line);
+
+/** The text without every span from `open` to the next `close` (an `open` without a later `close` stays). */
+QString remove_spans(QStringView text, QChar open, QChar close);
+
+/** Decodes &amp; &lt; &gt; &nbsp; (to a blank), &lrm; and &rlm; (to nothing). */
+QString decode_caption_entities(QStringView text);
+
+/** The line number of the character at `offset` in `text` (lines split at CR LF, CR and LF). */
+int line_at(QStringView text, qsizetype offset);
+
+/** A line that is empty or holds only white space. */
+bool is_blank(QStringView line);
+
+} // namespace pelmora
