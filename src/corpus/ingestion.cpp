@@ -126,7 +126,7 @@ QString document_name_from_path(const QString& path) {
 }
 
 std::shared_ptr<const Document> build_document(const QString& name, const std::vector<QStringView>& lines,
-                                               CodePattern pattern, const CancelFlag* cancel, LineTimes times) {
+                                               CodePattern pattern, const CancelFlag* cancel) {
     Document::Builder builder(name);
     qsizetype chars = 0;
     for (const QStringView line : lines)
@@ -151,7 +151,6 @@ std::shared_ptr<const Document> build_document(const QString& name, const std::v
             speakers.push_back(last_code);
         builder.add_line(line, speakers);
     }
-    builder.set_times(std::move(times));
     return builder.finish();
 }
 
@@ -237,17 +236,11 @@ std::shared_ptr<const Document> read_transcript(const QString& path, const QStri
             bytes.clear();
             return build_document(name, split_file_lines(text), CodePattern::File, cancel);
         }
-        ImportedText imported;
         ImportError refusal;
-        if (!import_transcript(format, bytes, tiers, &imported, &refusal)) {
+        auto doc = import_transcript(format, bytes, name, tiers, &refusal, cancel);
+        if (!doc && !refusal.reason.isEmpty())
             *error = refusal_message(path, refusal);
-            return nullptr;
-        }
-        bytes.clear();
-        if (cancelled(cancel))
-            return nullptr;
-        return build_document(name, split_file_lines(imported.text), CodePattern::File, cancel,
-                              std::move(imported.times));
+        return doc;
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }

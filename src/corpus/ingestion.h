@@ -30,12 +30,11 @@ std::vector<QStringView> split_pasted_lines(const QString& text);
 QString document_name_from_path(const QString& path);
 
 /**
- * Builds a document from its raw lines: trims them and gives each its speaker list, and the times
- * when given (one start and one end per line). Returns nullptr only when `cancel` is set meanwhile.
+ * Builds a document from its raw lines: trims them and gives each its speaker list. Returns
+ * nullptr only when `cancel` is set meanwhile.
  */
 std::shared_ptr<const Document> build_document(const QString& name, const std::vector<QStringView>& lines,
-                                               CodePattern pattern, const CancelFlag* cancel = nullptr,
-                                               LineTimes times = {});
+                                               CodePattern pattern, const CancelFlag* cancel = nullptr);
 
 /** The refusal shown for a name that is already loaded. */
 QString duplicate_message(const QString& name);

@@ -34,6 +34,14 @@ void Document::Builder::add_line(QStringView trimmed_line, const std::vector<std
     add_speakers(speakers);
 }
 
+void Document::Builder::add_line(QStringView head, QStringView tail,
+                                 const std::vector<std::optional<QString>>& speakers) {
+    add_text(head);
+    doc_->text_.append(tail.data(), static_cast<int>(tail.size()));
+    doc_->line_ends_.back() = static_cast<std::int32_t>(doc_->text_.size());
+    add_speakers(speakers);
+}
+
 void Document::Builder::add_text(QStringView trimmed_line) {
     const auto start = static_cast<std::int32_t>(doc_->text_.size());
     doc_->text_.append(trimmed_line.data(), static_cast<int>(trimmed_line.size()));

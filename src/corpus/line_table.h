@@ -99,6 +99,8 @@ public:
     void reserve(qsizetype chars, qsizetype lines);
     /** Adds a line (already trimmed) with its speaker list; std::nullopt entries are null speakers. */
     void add_line(QStringView trimmed_line, const std::vector<std::optional<QString>>& speakers);
+    /** Adds a line made of `head` then `tail` (trimmed as a whole), sparing a copy to join them. */
+    void add_line(QStringView head, QStringView tail, const std::vector<std::optional<QString>>& speakers);
     /** Adds a line whose speaker list comes later (stored documents keep all texts first). */
     void add_text(QStringView trimmed_line);
     /** Gives the first line still without one its speaker list. */

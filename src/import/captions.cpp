@@ -3,59 +3,69 @@
 #include "import/units.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace pelmora {
 
 namespace {
 
-// One field of a time: 1 to 9 digits, so that no sum of fields can overflow.
-bool digits_field(QStringView s, std::int64_t* value) {
-    if (s.isEmpty() || s.size() > 9)
-        return false;
-    std::int64_t v = 0;
-    for (const QChar c : s) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-        v = v * 10 + (c.unicode() - '0');
-    }
-    *value = v;
-    return true;
+bool is_digit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
+// [h:]m:s.f: two or three fields of 1 to 9 digits (so that no sum overflows) between colons, then
+// '.' (for SRT also ',') and the fraction's digits.
 bool parse_time(QStringView s, bool srt, std::int64_t* ms) {
-    qsizetype dot = s.lastIndexOf(QLatin1Char('.'));
-    if (srt && dot < 0)
-        dot = s.lastIndexOf(QLatin1Char(','));
-    if (dot < 0)
+    std::int64_t fields[3];
+    int count = 0;
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    while (true) {
+        const qsizetype from = i;
+        std::int64_t v = 0;
+        while (i < n && i - from < 10 && is_digit(s[i]))
+            v = v * 10 + (s[i++].unicode() - '0');
+        if (i == from || i - from > 9)
+            return false;
+        fields[count++] = v;
+        if (count < 3 && i < n && s[i] == QLatin1Char(':')) {
+            ++i;
+            continue;
+        }
+        break;
+    }
+    if (count < 2 || i == n || !(s[i] == QLatin1Char('.') || (srt && s[i] == QLatin1Char(','))))
         return false;
-    const QStringView fraction = s.mid(dot + 1);
-    if (fraction.isEmpty() || !std::all_of(fraction.begin(), fraction.end(),
-                                           [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }))
+    const QStringView fraction = s.mid(i + 1);
+    if (fraction.isEmpty() || !std::all_of(fraction.begin(), fraction.end(), is_digit))
         return false;
-    const QStringView clock = s.left(dot);
-    const qsizetype c2 = clock.lastIndexOf(QLatin1Char(':'));
-    if (c2 < 0)
-        return false;
-    const qsizetype c1 = clock.left(c2).lastIndexOf(QLatin1Char(':'));
-    std::int64_t h = 0, m = 0, sec = 0;
-    if (c1 >= 0 && !digits_field(clock.left(c1), &h))
-        return false;
-    if (!digits_field(clock.mid(c1 + 1, c2 - c1 - 1), &m) || !digits_field(clock.mid(c2 + 1), &sec))
-        return false;
-    // The fraction alone, as a decimal of seconds: "0.570" is 570 ms, "0.5" 500 ms.
-    QString decimal = QStringLiteral("0.");
-    decimal += fraction;
-    const std::optional<std::int64_t> part = decimal_to_ms(decimal, 1000);
-    if (!part)
-        return false;
-    *ms = ((h * 60 + m) * 60 + sec) * 1000 + *part;
+    // The fraction in milliseconds, rounded half away from zero by its fourth digit.
+    std::int64_t part = 0;
+    for (qsizetype k = 0; k < 3; ++k)
+        part = part * 10 + (k < fraction.size() ? fraction[k].unicode() - '0' : 0);
+    if (fraction.size() > 3 && fraction[3] >= QLatin1Char('5'))
+        ++part;
+    const std::int64_t h = count == 3 ? fields[0] : 0;
+    *ms = ((h * 60 + fields[count - 2]) * 60 + fields[count - 1]) * 1000 + part;
     return true;
 }
 
 } // namespace
 
+qsizetype find_arrow(QStringView line) {
+    // Searching for the rare '>' first is several times faster than searching for the string.
+    for (qsizetype from = 2;;) {
+        const qsizetype gt = line.indexOf(QLatin1Char('>'), from);
+        if (gt < 0)
+            return -1;
+        if (line[gt - 1] == QLatin1Char('-') && line[gt - 2] == QLatin1Char('-'))
+            return gt - 2;
+        from = gt + 1;
+    }
+}
+
 bool parse_cue_timing(QStringView line, bool srt, std::int64_t* start, std::int64_t* end) {
-    const qsizetype arrow = line.indexOf(QLatin1String("-->"));
+    const qsizetype arrow = find_arrow(line);
     if (arrow < 0)
         return false;
     const QStringView after = line.mid(arrow + 3).trimmed();
@@ -65,11 +75,17 @@ bool parse_cue_timing(QStringView line, bool srt, std::int64_t* start, std::int6
     return parse_time(line.left(arrow).trimmed(), srt, start) && parse_time(after.left(stop), srt, end);
 }
 
-QString caption_line(QStringView line, bool srt) {
+qsizetype caption_line(QStringView line, bool srt, QChar* dest) {
+    // Entities are decoded only once markup is gone, and are rare: a line without any (or SRT's
+    // codes) takes one pass.
+    if (!line.contains(QLatin1Char('&')) && !(srt && line.contains(QLatin1Char('{'))))
+        return clean_into(line, dest, SkipMarkup);
     QString text = remove_spans(line, QLatin1Char('<'), QLatin1Char('>'));
     if (srt)
         text = remove_spans(text, QLatin1Char('{'), QLatin1Char('}'));
-    return collapse_white_space(decode_caption_entities(text));
+    text = collapse_white_space(decode_caption_entities(text));
+    std::memmove(dest, text.constData(), sizeof(QChar) * static_cast<std::size_t>(text.size()));
+    return text.size();
 }
 
 bool speaker_names_in_use(const std::vector<char>& name_first) {

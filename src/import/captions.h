@@ -16,11 +16,15 @@ namespace pelmora {
  */
 bool parse_cue_timing(QStringView line, bool srt, std::int64_t* start, std::int64_t* end);
 
+/** Where "-->" starts in the line, or -1. */
+qsizetype find_arrow(QStringView line);
+
 /**
- * A payload line as text: markup "<...>" removed (and SRT's "{...}" codes), the caption
- * entities decoded, white space collapsed; square brackets are left for after a name is split off.
+ * A payload line as text, written to `dest`, which may be the line's own start (the text never
+ * grows): markup "<...>" removed (and SRT's "{...}" codes), the caption entities decoded, white
+ * space collapsed; square brackets are left for after a name is split off. Returns the length.
  */
-QString caption_line(QStringView line, bool srt);
+qsizetype caption_line(QStringView line, bool srt, QChar* dest);
 
 /** "NAME: " speakers count only where at least half of all cues start that way. */
 bool speaker_names_in_use(const std::vector<char>& name_first);

@@ -56,19 +56,21 @@ SourceFormat source_format(const QString& path) {
     return SourceFormat::Text;
 }
 
-bool import_transcript(SourceFormat format, const QByteArray& bytes, const std::optional<QStringList>& tiers,
-                       ImportedText* out, ImportError* error) {
+std::shared_ptr<const Document> import_transcript(SourceFormat format, const QByteArray& bytes, const QString& name,
+                                                  const std::optional<QStringList>& tiers, ImportError* error,
+                                                  const CancelFlag* cancel) {
+    *error = {};
     SourceUnits source;
     if (!read_units(format, bytes, &source, error))
-        return false;
+        return nullptr;
     if (tiers && has_tiers(format)) {
         QSet<QString> known;
         for (const Tier& t : source.tiers)
             known.insert(t.name);
-        for (const QString& name : *tiers)
-            if (!known.contains(name)) {
-                *error = {QStringLiteral("it has no tier named %1").arg(name), 0};
-                return false;
+        for (const QString& tier : *tiers)
+            if (!known.contains(tier)) {
+                *error = {QStringLiteral("it has no tier named %1").arg(tier), 0};
+                return nullptr;
             }
         const QSet<QString> wanted(tiers->begin(), tiers->end());
         std::vector<Unit> chosen;
@@ -77,8 +79,7 @@ bool import_transcript(SourceFormat format, const QByteArray& bytes, const std::
                 chosen.push_back(std::move(u));
         source.units = std::move(chosen);
     }
-    *out = units_to_lines(source.units);
-    return true;
+    return units_to_document(name, source.units, cancel);
 }
 
 bool candidate_tiers(SourceFormat format, const QByteArray& bytes, QStringList* tiers, ImportError* error) {

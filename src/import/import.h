@@ -17,12 +17,15 @@ enum class SourceFormat { Text, WebVtt, Srt, WhisperJson, Chat, Elan, TextGrid, 
 SourceFormat source_format(const QString& path);
 
 /**
- * Converts a file's bytes to bracket text with each line's times. For ELAN and TextGrid files,
- * `tiers` limits the import to the tiers named (every candidate tier when nullopt); naming a
- * tier the file does not have is an error. Other formats ignore it.
+ * Converts a file's bytes to a document named `name`: the lines of its bracket text, each with
+ * its times. For ELAN and TextGrid files, `tiers` limits the import to the tiers named (every
+ * candidate tier when nullopt); naming a tier the file does not have is an error. Other formats
+ * ignore it. Returns nullptr with *error set when the file is not valid for its format, and
+ * nullptr with an empty error when `cancel` is set meanwhile.
  */
-bool import_transcript(SourceFormat format, const QByteArray& bytes, const std::optional<QStringList>& tiers,
-                       ImportedText* out, ImportError* error);
+std::shared_ptr<const Document> import_transcript(SourceFormat format, const QByteArray& bytes, const QString& name,
+                                                  const std::optional<QStringList>& tiers, ImportError* error,
+                                                  const CancelFlag* cancel = nullptr);
 
 /**
  * The tiers of an ELAN or TextGrid file that are read unless others are chosen (ELAN tiers

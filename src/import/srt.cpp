@@ -31,8 +31,11 @@ bool read_srt(const QByteArray& bytes, SourceUnits* out, ImportError* error) {
             }
         }
         std::vector<QString> payload;
-        for (std::size_t p = timing + 1; p < end; ++p)
-            payload.push_back(caption_line(lines[p], true));
+        for (std::size_t p = timing + 1; p < end; ++p) {
+            QString line(static_cast<int>(lines[p].size()), Qt::Uninitialized);
+            line.truncate(static_cast<int>(caption_line(lines[p], true, line.data())));
+            payload.push_back(std::move(line));
+        }
         name_first.push_back(!payload.empty() && name_prefix_end(payload.front()) >= 0);
         cues.push_back(std::move(cue));
         payloads.push_back(std::move(payload));

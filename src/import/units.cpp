@@ -4,8 +4,13 @@
 
 #include <QLocale>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <tuple>
 
 namespace pelmora {
@@ -15,30 +20,97 @@ namespace {
 // Past this a time is not a recording's (about 31,700 years), and sums of fields cannot overflow.
 constexpr std::int64_t kMaxMs = 1000000000000000;
 
-// Appends `text` with white space collapsed and trimmed, square brackets turned round when asked.
-void append_cleaned(QString& out, QStringView text, bool round_brackets) {
-    bool blank = false;
-    bool any = false;
-    for (const QChar c : text) {
-        // QChar::isSpace is exactly Unicode's White_Space.
-        if (c.isSpace()) {
-            blank = any;
-            continue;
-        }
-        if (blank)
-            out += QLatin1Char(' ');
-        blank = false;
-        any = true;
-        if (round_brackets && c == QLatin1Char('['))
-            out += QLatin1Char('(');
-        else if (round_brackets && c == QLatin1Char(']'))
-            out += QLatin1Char(')');
-        else
-            out += c;
+} // namespace
+
+// ASCII by a table, with no branch on the blank that the processor cannot foresee: this runs over
+// every text.
+qsizetype clean_into(QStringView text, QChar* dest, int flags) {
+    enum Kind : unsigned char { Plain, Space, Open, Close, Markup };
+    unsigned char kinds[128] = {}; // the blank itself is plain: see below
+    for (unsigned c = 9; c <= 13; ++c)
+        kinds[c] = Space;
+    if (flags & RoundBrackets) {
+        kinds['['] = Open;
+        kinds[']'] = Close;
     }
+    if (flags & SkipMarkup)
+        kinds['<'] = Markup;
+    const ushort* const in = reinterpret_cast<const ushort*>(text.data());
+    ushort* const first = reinterpret_cast<ushort*>(dest);
+    ushort* o = first;
+    // Every character is written; a blank after the start or after another blank is then taken
+    // back, and one left at the end goes too.
+    ushort last = ' ';
+    const auto put = [&o, &last](ushort u) {
+        *o = u;
+        o += !((u == ' ') & (last == ' '));
+        last = u;
+    };
+    const qsizetype n = text.size();
+#if defined(__SSE2__)
+    // Eight characters at a time while they are printable ASCII that needs nothing but copying,
+    // single blanks included.
+    const __m128i low = _mm_set1_epi16(0x21), span = _mm_set1_epi16(0x7E - 0x21), blank = _mm_set1_epi16(' ');
+    const __m128i open = _mm_set1_epi16((flags & RoundBrackets) ? '[' : 0);
+    const __m128i close = _mm_set1_epi16((flags & RoundBrackets) ? ']' : 0);
+    const __m128i tag = _mm_set1_epi16((flags & SkipMarkup) ? '<' : 0);
+    const auto copies_as_is = [&](qsizetype i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128i printable = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, low), span), _mm_setzero_si128());
+        const __m128i special =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, open), _mm_cmpeq_epi16(v, close)), _mm_cmpeq_epi16(v, tag));
+        const __m128i blanks = _mm_cmpeq_epi16(v, blank);
+        const __m128i before = _mm_insert_epi16(_mm_slli_si128(blanks, 2), last == ' ' ? 0xFFFF : 0, 0);
+        const __m128i ok = _mm_andnot_si128(special, _mm_or_si128(printable, blanks));
+        return _mm_movemask_epi8(ok) == 0xFFFF && _mm_movemask_epi8(_mm_and_si128(blanks, before)) == 0;
+    };
+#endif
+    for (qsizetype i = 0; i < n; ++i) {
+#if defined(__SSE2__)
+        while (i + 8 <= n && copies_as_is(i)) {
+            std::memcpy(o, in + i, 16);
+            o += 8;
+            i += 8;
+            last = in[i - 1];
+        }
+        if (i == n)
+            break;
+#endif
+        const ushort u = in[i];
+        const Kind kind = u < 128 ? static_cast<Kind>(kinds[u]) : QChar::isSpace(u) ? Space : Plain;
+        switch (kind) {
+        case Plain:
+            put(u);
+            break;
+        case Space:
+            put(' ');
+            break;
+        case Open:
+            put('(');
+            break;
+        case Close:
+            put(')');
+            break;
+        case Markup: {
+            const qsizetype close = text.indexOf(QLatin1Char('>'), i + 1);
+            if (close < 0)
+                put(u);
+            else
+                i = close;
+            break;
+        }
+        }
+    }
+    if (last == ' ' && o != first)
+        --o;
+    return o - first;
 }
 
-} // namespace
+void append_cleaned(QString& out, QStringView text, int flags) {
+    const int start = out.size();
+    out.resize(start + static_cast<int>(text.size()));
+    out.resize(start + static_cast<int>(clean_into(text, out.data() + start, flags)));
+}
 
 void sort_by_time(std::vector<Unit>* units, bool by_end) {
     // Sorting positions and moving each unit once is cheaper than moving units while sorting.
@@ -60,14 +132,14 @@ void sort_by_time(std::vector<Unit>* units, bool by_end) {
 QString collapse_white_space(QStringView text) {
     QString out;
     out.reserve(static_cast<int>(text.size()));
-    append_cleaned(out, text, false);
+    append_cleaned(out, text, 0);
     return out;
 }
 
 QString clean_text(QStringView text) {
     QString out;
     out.reserve(static_cast<int>(text.size()));
-    append_cleaned(out, text, true);
+    append_cleaned(out, text, RoundBrackets);
     return out;
 }
 
@@ -82,37 +154,56 @@ std::optional<QString> clean_speaker(QStringView name) {
     return cleaned;
 }
 
-ImportedText units_to_lines(const std::vector<Unit>& units) {
-    ImportedText out;
+const std::optional<QString>& SpeakerNames::clean(const std::optional<QString>& raw) {
+    if (!raw)
+        return none_;
+    auto it = cleaned_.find(*raw);
+    if (it == cleaned_.end())
+        it = cleaned_.insert(*raw, clean_speaker(*raw));
+    return *it;
+}
+
+std::shared_ptr<const Document> units_to_document(const QString& name, const std::vector<Unit>& units,
+                                                  const CancelFlag* cancel) {
+    Document::Builder builder(name);
     qsizetype chars = 0;
     for (const Unit& u : units)
-        chars += u.text.size() + 1;
-    out.text.reserve(static_cast<int>(std::min<qsizetype>(chars + chars / 8, kMaxTranscriptBytes)));
-    out.times.starts.reserve(units.size());
-    out.times.ends.reserve(units.size());
-    std::optional<QString> last_speaker;
-    for (const Unit& u : units) {
-        const int line_start = out.text.size();
-        std::optional<QString> speaker = u.speaker ? clean_speaker(*u.speaker) : std::nullopt;
-        if (speaker && speaker != last_speaker) {
-            out.text += QLatin1Char('[');
-            out.text += *speaker;
-            out.text += QLatin1String("] ");
+        chars += u.text.size();
+    builder.reserve(std::min<qsizetype>(chars + chars / 8, kMaxTranscriptBytes), static_cast<qsizetype>(units.size()));
+    LineTimes times;
+    times.starts.reserve(units.size());
+    times.ends.reserve(units.size());
+    SpeakerNames names;
+    std::vector<std::optional<QString>> speakers{std::nullopt}; // the last speaker given, if any
+    QString head;                                               // "[NAME] " where a line opens a turn
+    QString cleaned;                                            // a text that is not clean already
+    for (std::size_t k = 0; k < units.size(); ++k) {
+        if (k % 4096 == 0 && cancelled(cancel))
+            return nullptr;
+        const Unit& u = units[k];
+        QStringView text = u.text;
+        if (!u.clean) {
+            cleaned.resize(0);
+            append_cleaned(cleaned, u.text, RoundBrackets);
+            text = cleaned;
         }
-        const int text_start = out.text.size();
-        append_cleaned(out.text, u.text, true);
-        if (out.text.size() == text_start) {
-            // Empty once cleaned: the unit neither opens nor continues a turn.
-            out.text.truncate(line_start);
+        // Empty once cleaned: the unit neither opens nor continues a turn.
+        if (text.isEmpty())
             continue;
+        const std::optional<QString>& clean_name = names.clean(u.speaker);
+        head.resize(0);
+        if (clean_name && clean_name != speakers.front()) {
+            head += QLatin1Char('[');
+            head += *clean_name;
+            head += QLatin1String("] ");
+            speakers.front() = clean_name;
         }
-        if (speaker)
-            last_speaker = std::move(speaker);
-        out.text += QLatin1Char('\n');
-        out.times.starts.push_back(u.start);
-        out.times.ends.push_back(u.end);
+        builder.add_line(head, text, speakers);
+        times.starts.push_back(u.start);
+        times.ends.push_back(u.end);
     }
-    return out;
+    builder.set_times(std::move(times));
+    return builder.finish();
 }
 
 QString decode_source_utf8(const QByteArray& bytes) {
@@ -270,6 +361,21 @@ int line_at(QStringView text, qsizetype offset) {
             ++line;
     }
     return line;
+}
+
+bool LineCursor::next(QStringView* line) {
+    if (pos_ >= text_.size())
+        return false;
+    if (lf_ < pos_) {
+        lf_ = text_.indexOf(QLatin1Char('\n'), pos_);
+        if (lf_ < 0)
+            lf_ = text_.size();
+    }
+    const qsizetype cr = text_.mid(pos_, lf_ - pos_).indexOf(QLatin1Char('\r'));
+    const qsizetype end = cr < 0 ? lf_ : pos_ + cr;
+    *line = text_.mid(pos_, end - pos_);
+    pos_ = end + (cr >= 0 && end + 1 == lf_ ? 2 : 1);
+    return true;
 }
 
 bool is_blank(QStringView line) {

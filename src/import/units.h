@@ -1,13 +1,16 @@
 #pragma once
 
+#include "corpus/cancel.h"
 #include "corpus/line_table.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -22,7 +25,8 @@ struct Unit {
     std::optional<QString> speaker;
     std::int64_t start = kNoTime;
     std::int64_t end = kNoTime;
-    int tier = -1; // index into SourceUnits::tiers, for formats with tiers
+    int tier = -1;      // index into SourceUnits::tiers, for formats with tiers
+    bool clean = false; // the text is as cleaning leaves it already (caption lines often are)
 };
 
 /** A tier of an ELAN or Praat file; only speech tiers (candidates) give units. */
@@ -34,6 +38,7 @@ struct Tier {
 struct SourceUnits {
     std::vector<Unit> units;
     std::vector<Tier> tiers;
+    QString storage; // the text that units made with QString::fromRawData point into
 };
 
 /** Why a reader refused a file; line 0 when no line can be named. */
@@ -48,14 +53,21 @@ struct ImportError {
  */
 void sort_by_time(std::vector<Unit>* units, bool by_end);
 
-/** The converted text: one line per kept unit, each ended by LF, with each line's times. */
-struct ImportedText {
-    QString text;
-    LineTimes times;
-};
-
 /** Runs of white space become one blank; leading and trailing white space goes. */
 QString collapse_white_space(QStringView text);
+
+/** What clean_into does besides collapsing white space. */
+enum CleanFlag { RoundBrackets = 1, SkipMarkup = 2 };
+
+/**
+ * Writes `text` to `dest` with white space collapsed and trimmed; with RoundBrackets square
+ * brackets turn round, with SkipMarkup every "<...>" goes (a '<' without a later '>' stays).
+ * Returns the length written, never more than the text's: `dest` may be the text's own start.
+ */
+qsizetype clean_into(QStringView text, QChar* dest, int flags);
+
+/** clean_into at the end of `out`. */
+void append_cleaned(QString& out, QStringView text, int flags);
 
 /** collapse_white_space, then square brackets turned round: '[' to '(' and ']' to ')'. */
 QString clean_text(QStringView text);
@@ -66,11 +78,25 @@ QString clean_text(QStringView text);
  */
 std::optional<QString> clean_speaker(QStringView name);
 
+/** clean_speaker, each name cleaned once: a transcript has few speakers and many turns. */
+class SpeakerNames {
+public:
+    /** The cleaned name; the reference holds until the next call. */
+    const std::optional<QString>& clean(const std::optional<QString>& raw);
+
+private:
+    QHash<QString, std::optional<QString>> cleaned_;
+    std::optional<QString> none_;
+};
+
 /**
- * The units as lines: units left empty by cleaning are dropped, a line opens with "[NAME] " when
- * its speaker differs from the last speaker given in the document, and each line keeps its times.
+ * The units as the lines of a document, as if its bracket text were loaded: units left empty by
+ * cleaning are dropped, a line opens with "[NAME] " when its speaker differs from the last
+ * speaker given in the document (whose turn a line without a speaker carries on), and each line
+ * keeps its unit's times. Returns nullptr only when `cancel` is set meanwhile.
  */
-ImportedText units_to_lines(const std::vector<Unit>& units);
+std::shared_ptr<const Document> units_to_document(const QString& name, const std::vector<Unit>& units,
+                                                  const CancelFlag* cancel = nullptr);
 
 /** The bytes as text: one leading UTF-8 byte-order mark skipped, invalid bytes as U+FFFD. */
 QString decode_source_utf8(const QByteArray& bytes);
@@ -102,6 +128,22 @@ QString decode_caption_entities(QStringView text);
 
 /** The line number of the character at `offset` in `text` (lines split at CR LF, CR and LF). */
 int line_at(QStringView text, qsizetype offset);
+
+/**
+ * The lines of a text one at a time, split as split_file_lines splits them (at CR LF, CR and
+ * LF), without a list of them all: for large files of many short lines.
+ */
+class LineCursor {
+public:
+    explicit LineCursor(QStringView text) : text_(text) {}
+    /** The next line; false at the end. */
+    bool next(QStringView* line);
+
+private:
+    QStringView text_;
+    qsizetype pos_ = 0;
+    qsizetype lf_ = -1; // the next LF at or after pos_, or the text's end
+};
 
 /** A line that is empty or holds only white space. */
 bool is_blank(QStringView line);

@@ -3,15 +3,17 @@
 
 #include "corpus/ingestion.h"
 
+#include <cstring>
+
 namespace pelmora {
 
 namespace {
 
-struct Cue {
-    std::int64_t start = 0;
-    std::int64_t end = 0;
-    std::optional<QString> voice; // set when the payload opens with a voice span, even an empty one
-    std::vector<QString> lines;   // markup removed, entities decoded, white space collapsed
+// What the second pass needs to know of a cue besides its unit.
+struct CueStart {
+    bool voiced = false;     // the payload opens with a voice span, even an empty one
+    bool name_first = false; // its first line starts with "NAME: "
+    bool lines = false;      // its text has more than one line
 };
 
 // "<v NAME>" or "<v.CLASS NAME>" at the start of the payload: the name, else nullopt.
@@ -34,7 +36,22 @@ std::optional<QString> voice_span(QStringView line) {
     return decode_caption_entities(inside);
 }
 
+// Whether one of the text's lines (split at LF) is `line`.
+bool has_line(QStringView text, QStringView line) {
+    for (qsizetype from = 0; from <= text.size();) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), from);
+        if (end < 0)
+            end = text.size();
+        if (text.mid(from, end - from) == line)
+            return true;
+        from = end + 1;
+    }
+    return false;
+}
+
 bool starts_with_keyword(QStringView line) {
+    if (line.isEmpty() || !(line[0] == QLatin1Char('N') || line[0] == QLatin1Char('S') || line[0] == QLatin1Char('R')))
+        return false;
     return line.startsWith(QLatin1String("NOTE")) || line.startsWith(QLatin1String("STYLE")) ||
            line.startsWith(QLatin1String("REGION"));
 }
@@ -42,96 +59,128 @@ bool starts_with_keyword(QStringView line) {
 } // namespace
 
 bool read_webvtt(const QByteArray& bytes, SourceUnits* out, ImportError* error) {
-    const QString text = decode_source_utf8(bytes);
-    const std::vector<QStringView> lines = split_file_lines(text);
-    const qsizetype n = static_cast<qsizetype>(lines.size());
-    if (n == 0 || !lines[0].startsWith(QLatin1String("WEBVTT"))) {
+    QString text = decode_source_utf8(bytes);
+    text.data(); // the cues are written back over the text below: its own buffer, not a shared one
+    LineCursor cursor(text);
+    QStringView first;
+    if (!cursor.next(&first) || !first.startsWith(QLatin1String("WEBVTT"))) {
         *error = {QStringLiteral("it does not start with WEBVTT"), 1};
         return false;
     }
-    qsizetype i = 1;
-    while (i < n && !is_blank(lines[static_cast<std::size_t>(i)]))
-        ++i;
-
-    std::vector<Cue> cues;
-    std::vector<char> name_first; // per cue: the first payload line starts with "NAME: "
-    while (i < n) {
-        if (is_blank(lines[static_cast<std::size_t>(i)])) {
-            ++i;
-            continue;
+    // The header, then blocks of lines between blank lines.
+    std::vector<QStringView> lines;
+    const auto next_block = [&cursor, &lines] {
+        lines.clear();
+        QStringView line;
+        while (cursor.next(&line)) {
+            if (!is_blank(line))
+                lines.push_back(line);
+            else if (!lines.empty())
+                return true;
         }
-        qsizetype end = i;
-        while (end < n && !is_blank(lines[static_cast<std::size_t>(end)]))
-            ++end;
-        // A block; a payload line holding "-->" ends its cue and starts the next block.
-        qsizetype b = i;
+        return !lines.empty();
+    };
+    for (QStringView line; cursor.next(&line) && !is_blank(line);) {
+    }
+
+    // First pass: each cue as a unit whose text is its non-empty lines, each made plain text.
+    std::vector<Unit>& units = out->units;
+    std::vector<CueStart> starts;
+    while (next_block()) {
+        const qsizetype end = static_cast<qsizetype>(lines.size());
+        // A payload line holding "-->" ends its cue and starts the next block.
+        qsizetype b = 0;
         while (b < end) {
-            const QStringView first = lines[static_cast<std::size_t>(b)];
-            if (starts_with_keyword(first))
+            if (starts_with_keyword(lines[static_cast<std::size_t>(b)]))
                 break;
+            Unit unit;
             qsizetype timing = -1;
-            std::int64_t start = 0, stop = 0;
             for (qsizetype t = b; t < std::min(b + 2, end) && timing < 0; ++t)
-                if (parse_cue_timing(lines[static_cast<std::size_t>(t)], false, &start, &stop))
+                if (parse_cue_timing(lines[static_cast<std::size_t>(t)], false, &unit.start, &unit.end))
                     timing = t;
             if (timing < 0)
                 break;
             qsizetype payload_end = timing + 1;
-            while (payload_end < end && !lines[static_cast<std::size_t>(payload_end)].contains(QLatin1String("-->")))
+            while (payload_end < end && find_arrow(lines[static_cast<std::size_t>(payload_end)]) < 0)
                 ++payload_end;
-            Cue cue;
-            cue.start = start;
-            cue.end = stop;
-            if (payload_end > timing + 1)
-                cue.voice = voice_span(lines[static_cast<std::size_t>(timing + 1)]);
-            for (qsizetype p = timing + 1; p < payload_end; ++p)
-                cue.lines.push_back(caption_line(lines[static_cast<std::size_t>(p)], false));
-            name_first.push_back(!cue.lines.empty() && name_prefix_end(cue.lines.front()) >= 0);
-            cues.push_back(std::move(cue));
+            // The payload is written back over itself as plain text, lines joined by LF: it never
+            // grows, and the unit's text points there instead of being a copy.
+            CueStart cue;
+            QChar* const text_start = payload_end > timing + 1 ? const_cast<QChar*>(lines[timing + 1].data()) : nullptr;
+            QChar* write = text_start;
+            for (qsizetype p = timing + 1; p < payload_end; ++p) {
+                const QStringView raw = lines[static_cast<std::size_t>(p)];
+                if (p == timing + 1)
+                    unit.speaker = voice_span(raw);
+                QChar* const line_start = write == text_start ? write : write + 1;
+                const QStringView line(line_start, caption_line(raw, false, line_start));
+                if (p == timing + 1) {
+                    cue.voiced = unit.speaker.has_value();
+                    cue.name_first = name_prefix_end(line) >= 0;
+                }
+                if (line.isEmpty())
+                    continue;
+                if (write != text_start) {
+                    *write = QLatin1Char('\n');
+                    cue.lines = true;
+                }
+                write = line_start + line.size();
+            }
+            if (write != text_start)
+                unit.text = QString::fromRawData(text_start, static_cast<int>(write - text_start));
+            // A break between lines is still to become a blank, a bracket to turn round.
+            unit.clean = !cue.lines && !unit.text.contains(QLatin1Char('[')) && !unit.text.contains(QLatin1Char(']'));
+            units.push_back(std::move(unit));
+            starts.push_back(cue);
             b = payload_end;
         }
-        i = end;
     }
 
+    // Second pass: "NAME: " speakers where enough cues have them, and rolling captions, which
+    // repeat the previous cue's last line before the new one.
+    std::vector<char> name_first;
+    name_first.reserve(starts.size());
+    for (const CueStart& c : starts)
+        name_first.push_back(c.name_first);
     const bool names = speaker_names_in_use(name_first);
     std::optional<QString> last_line;    // of the previous cue that kept text
     std::optional<QString> last_speaker; // of that cue
-    for (Cue& cue : cues) {
-        std::optional<QString> speaker;
-        if (cue.voice) {
-            speaker = cue.voice;
-        } else if (names && !cue.lines.empty()) {
-            const qsizetype cut = name_prefix_end(cue.lines.front());
-            if (cut >= 0) {
-                speaker = cue.lines.front().left(static_cast<int>(cut) - 2);
-                cue.lines.front().remove(0, static_cast<int>(cut));
-            }
+    SpeakerNames speaker_names;
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < units.size(); ++k) {
+        Unit& unit = units[k];
+        if (names && !starts[k].voiced && starts[k].name_first) {
+            // The first line is the text's first line, since it is not empty.
+            const qsizetype cut = name_prefix_end(unit.text);
+            unit.speaker = unit.text.left(static_cast<int>(cut) - 2);
+            unit.text = QString::fromRawData(unit.text.constData() + cut, unit.text.size() - static_cast<int>(cut));
         }
-        const std::optional<QString> who = speaker ? clean_speaker(*speaker) : std::nullopt;
-        // Rolling captions repeat the previous cue's last line before the new one.
-        QString kept;
-        QString last;
-        for (const QString& line : cue.lines) {
-            if (line.isEmpty())
-                continue;
-            last = line;
-            if (last_line && who == last_speaker && line == *last_line)
-                continue;
-            if (!kept.isEmpty())
-                kept += QLatin1Char('\n');
-            kept += line;
-        }
-        if (kept.isEmpty())
+        const std::optional<QString>& clean_name = speaker_names.clean(unit.speaker);
+        if (unit.text.isEmpty())
             continue;
-        last_line = last;
-        last_speaker = who;
-        Unit unit;
-        unit.text = std::move(kept);
-        unit.speaker = std::move(speaker);
-        unit.start = cue.start;
-        unit.end = cue.end;
-        out->units.push_back(std::move(unit));
+        QString last = starts[k].lines ? unit.text.mid(unit.text.lastIndexOf(QLatin1Char('\n')) + 1) : unit.text;
+        if (last_line && clean_name == last_speaker &&
+            (starts[k].lines ? has_line(unit.text, *last_line) : unit.text == *last_line)) {
+            QString rest;
+            for (const QStringRef& line : unit.text.splitRef(QLatin1Char('\n'))) {
+                if (line == *last_line)
+                    continue;
+                if (!rest.isEmpty())
+                    rest += QLatin1Char('\n');
+                rest += line;
+            }
+            unit.text = std::move(rest);
+            if (unit.text.isEmpty())
+                continue;
+        }
+        last_line = std::move(last);
+        last_speaker = clean_name;
+        if (kept != k)
+            units[kept] = std::move(unit);
+        ++kept;
     }
+    units.erase(units.begin() + static_cast<std::ptrdiff_t>(kept), units.end());
+    out->storage = std::move(text);
     return true;
 }
 

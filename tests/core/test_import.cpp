@@ -24,20 +24,23 @@ struct Converted {
     QString error;
 };
 
-QString time_text(std::int64_t ms) {
-    return ms == kNoTime ? QStringLiteral("-") : QString::number(ms);
+QString time_text(const std::optional<std::int64_t>& ms) {
+    return ms ? QString::number(*ms) : QStringLiteral("-");
 }
 
 Converted convert(SourceFormat format, const QByteArray& source, const std::optional<QStringList>& tiers = {}) {
-    ImportedText out;
     ImportError error;
-    if (!import_transcript(format, source, tiers, &out, &error))
-        return {
-            {}, {}, error.line > 0 ? QStringLiteral("%1 (line %2)").arg(error.reason).arg(error.line) : error.reason};
+    const auto doc = import_transcript(format, source, QStringLiteral("doc"), tiers, &error);
+    if (!doc)
+        return {{}, {}, error.line > 0 ? QStringLiteral("%1 (line %2)").arg(error.reason).arg(error.line) : error.reason};
+    Converted c;
     QStringList times;
-    for (std::size_t i = 0; i < out.times.starts.size(); ++i)
-        times.append(time_text(out.times.starts[i]) + QLatin1Char('/') + time_text(out.times.ends[i]));
-    return {out.text, times.join(QLatin1Char(' ')), {}};
+    for (int i = 0; i < doc->line_count(); ++i) {
+        c.text += doc->line(i) + QLatin1Char('\n');
+        times.append(time_text(doc->start_ms(i)) + QLatin1Char('/') + time_text(doc->end_ms(i)));
+    }
+    c.times = times.join(QLatin1Char(' '));
+    return c;
 }
 
 void add_columns() {
@@ -232,6 +235,8 @@ private slots:
     void textgrid() { check(SourceFormat::TextGrid); }
     void docx_data();
     void docx() { check(SourceFormat::Docx); }
+    void cleaning_data();
+    void cleaning();
     void tiers_data();
     void tiers();
     void format_by_suffix_data();
@@ -478,6 +483,39 @@ void TestImport::docx_data() {
             "it is not a Word document");
     refused("a document that does not parse", zip_of({{QStringLiteral("word/document.xml"), "<w:document>\n<w:p>"}}),
             "its word/document.xml is not valid XML (Namespace prefix 'w' not declared) (line 1)");
+}
+
+void TestImport::cleaning_data() {
+    // Text and names as every format's units are cleaned; eight characters are copied at a time
+    // where they can be, so blanks and brackets sit on both sides of such blocks.
+    QTest::addColumn<QString>("raw");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("speaker");
+    QTest::newRow("blanks at the ends and doubled") << "  leading and  double  blanks  "
+                                                    << "leading and double blanks" << "leading and double blanks";
+    QTest::newRow("a bracket starting a block") << "abcdefg [x] hijklmnop"
+                                                << "abcdefg (x) hijklmnop" << "abcdefg (x) hijklmnop";
+    QTest::newRow("two blanks after a block") << "abcdefgh  ijklmnopqrstuvwx"
+                                              << "abcdefgh ijklmnopqrstuvwx" << "abcdefgh ijklmnopqrstuvwx";
+    QTest::newRow("two blanks across blocks") << "abcdefg  hijklmno" << "abcdefg hijklmno" << "abcdefg hijklmno";
+    QTest::newRow("blanks only") << "                 " << "" << QString();
+    QTest::newRow("other white space") << QStringLiteral("tab\tand\nnew line\r\u00a0nbsp\u2028 ok\x1c")
+                                       << QStringLiteral("tab and new line nbsp ok\x1c")
+                                       << QStringLiteral("tab and new line nbsp ok\x1c");
+    QTest::newRow("letters beyond ASCII") << QStringLiteral("ünïcödé  wörds [ä]") << QStringLiteral("ünïcödé wörds (ä)")
+                                          << QStringLiteral("ünïcödé wörds (ä)");
+    QTest::newRow("a name in brackets") << " [SPEAKER_01] " << "(SPEAKER_01)" << "SPEAKER_01";
+    QTest::newRow("a name in brackets with blanks") << "[ Dr.  Who ]" << "( Dr. Who )" << "Dr. Who";
+    QTest::newRow("brackets inside a name") << "[A] [B]" << "(A) (B)" << "A) (B";
+    QTest::newRow("empty brackets") << "[ ]" << "( )" << QString();
+}
+
+void TestImport::cleaning() {
+    QFETCH(QString, raw);
+    QFETCH(QString, text);
+    QFETCH(QString, speaker);
+    QCOMPARE(clean_text(raw), text);
+    QCOMPARE(clean_speaker(raw).value_or(QString()), speaker);
 }
 
 void TestImport::tiers_data() {
