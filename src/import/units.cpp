@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <tuple>
 
 namespace pelmora {
@@ -30,11 +29,11 @@ qsizetype clean_into(QStringView text, QChar* dest, int flags) {
     for (unsigned c = 9; c <= 13; ++c)
         kinds[c] = Space;
     if (flags & RoundBrackets) {
-        kinds['['] = Open;
-        kinds[']'] = Close;
+        kinds[unsigned('[')] = Open;
+        kinds[unsigned(']')] = Close;
     }
     if (flags & SkipMarkup)
-        kinds['<'] = Markup;
+        kinds[unsigned('<')] = Markup;
     const ushort* const in = reinterpret_cast<const ushort*>(text.data());
     ushort* const first = reinterpret_cast<ushort*>(dest);
     ushort* o = first;
@@ -54,7 +53,9 @@ qsizetype clean_into(QStringView text, QChar* dest, int flags) {
     const __m128i open = _mm_set1_epi16((flags & RoundBrackets) ? '[' : 0);
     const __m128i close = _mm_set1_epi16((flags & RoundBrackets) ? ']' : 0);
     const __m128i tag = _mm_set1_epi16((flags & SkipMarkup) ? '<' : 0);
-    const auto copies_as_is = [&](qsizetype i) {
+    // Stores the eight characters at `i` if they copy as they are. The store comes after the load,
+    // so it is right even where `dest` is the text itself, a little behind.
+    const auto copy_as_is = [&](qsizetype i) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
         const __m128i printable = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, low), span), _mm_setzero_si128());
         const __m128i special =
@@ -62,13 +63,15 @@ qsizetype clean_into(QStringView text, QChar* dest, int flags) {
         const __m128i blanks = _mm_cmpeq_epi16(v, blank);
         const __m128i before = _mm_insert_epi16(_mm_slli_si128(blanks, 2), last == ' ' ? 0xFFFF : 0, 0);
         const __m128i ok = _mm_andnot_si128(special, _mm_or_si128(printable, blanks));
-        return _mm_movemask_epi8(ok) == 0xFFFF && _mm_movemask_epi8(_mm_and_si128(blanks, before)) == 0;
+        if (_mm_movemask_epi8(ok) != 0xFFFF || _mm_movemask_epi8(_mm_and_si128(blanks, before)) != 0)
+            return false;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+        return true;
     };
 #endif
     for (qsizetype i = 0; i < n; ++i) {
 #if defined(__SSE2__)
-        while (i + 8 <= n && copies_as_is(i)) {
-            std::memcpy(o, in + i, 16);
+        while (i + 8 <= n && copy_as_is(i)) {
             o += 8;
             i += 8;
             last = in[i - 1];
