@@ -17,14 +17,18 @@ bool all_digits(QStringView s) {
 
 // Takes the first "START_END" time bullet as the unit's times and blanks out every bullet.
 void take_bullets(Unit* unit) {
-    QString& text = unit->text;
+    const QString& text = unit->text;
+    if (!text.contains(kBullet))
+        return;
+    QString out;
+    out.reserve(text.size());
     bool timed = false;
     qsizetype from = 0;
     while (true) {
         const qsizetype open = text.indexOf(kBullet, static_cast<int>(from));
         const qsizetype close = open < 0 ? -1 : text.indexOf(kBullet, static_cast<int>(open + 1));
         if (close < 0)
-            return;
+            break;
         const QStringView inside = QStringView(text).mid(open + 1, close - open - 1);
         const qsizetype underscore = inside.indexOf(QLatin1Char('_'));
         if (!timed && underscore > 0 && all_digits(inside.left(underscore)) && all_digits(inside.mid(underscore + 1))) {
@@ -36,9 +40,12 @@ void take_bullets(Unit* unit) {
                 timed = true;
             }
         }
-        text.replace(static_cast<int>(open), static_cast<int>(close - open + 1), QLatin1Char(' '));
-        from = open + 1;
+        out += QStringView(text).mid(from, open - from);
+        out += QLatin1Char(' ');
+        from = close + 1;
     }
+    out += QStringView(text).mid(from);
+    unit->text = std::move(out);
 }
 
 } // namespace

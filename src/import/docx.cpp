@@ -64,7 +64,8 @@ std::int64_t clock_ms(const QRegularExpressionMatch& m, int first) {
     return ((h * 60 + m.capturedRef(first + 1).toLongLong()) * 60 + m.capturedRef(first + 2).toLongLong()) * 1000;
 }
 
-// Speaker headings as transcription services write them: "NAME  0:12", "NAME\t1:02:03",
+// Speaker headings as transcription services write them (a name takes at most 80 UTF-16 units,
+// which bounds the work on a long paragraph): "NAME  0:12", "NAME\t1:02:03",
 // "NAME (0:12)", and "NAME (0:12): text" with the text in the same paragraph.
 class Paragraphs {
 public:
@@ -72,9 +73,9 @@ public:
 
     void add(const QString& raw) {
         static const QRegularExpression kBare(
-            QStringLiteral(R"(^(.+?)(?: *\t[ \t]*| {2,})(?:([0-9]{1,9}):)?([0-9]{1,9}):([0-9]{2})$)"));
+            QStringLiteral(R"(^(.{1,80}?)(?: *\t[ \t]*| {2,})(?:([0-9]{1,9}):)?([0-9]{1,9}):([0-9]{2})$)"));
         static const QRegularExpression kParenthesised(
-            QStringLiteral(R"(^(.+?) \((?:([0-9]{1,9}):)?([0-9]{1,9}):([0-9]{2})\)(?:: (.*))?$)"),
+            QStringLiteral(R"(^([^\n]{1,80}?) \((?:([0-9]{1,9}):)?([0-9]{1,9}):([0-9]{2})\)(?:: (.*))?$)"),
             QRegularExpression::DotMatchesEverythingOption);
         const QString trimmed = raw.trimmed();
         for (const QRegularExpression* heading : {&kBare, &kParenthesised}) {

@@ -40,6 +40,7 @@ qsizetype clean_into(QStringView text, QChar* dest, int flags) {
     // Every character is written; a blank after the start or after another blank is then taken
     // back, and one left at the end goes too.
     ushort last = ' ';
+    bool closes = true; // a '>' may still follow
     const auto put = [&o, &last](ushort u) {
         *o = u;
         o += !((u == ' ') & (last == ' '));
@@ -95,7 +96,9 @@ qsizetype clean_into(QStringView text, QChar* dest, int flags) {
             put(')');
             break;
         case Markup: {
-            const qsizetype close = text.indexOf(QLatin1Char('>'), i + 1);
+            // Once no '>' follows, no later '<' can close either: do not look again.
+            const qsizetype close = closes ? text.indexOf(QLatin1Char('>'), i + 1) : -1;
+            closes = close >= 0;
             if (close < 0)
                 put(u);
             else
@@ -109,11 +112,16 @@ qsizetype clean_into(QStringView text, QChar* dest, int flags) {
     return o - first;
 }
 
+namespace {
+
+// clean_into at the end of `out`.
 void append_cleaned(QString& out, QStringView text, int flags) {
     const int start = out.size();
     out.resize(start + static_cast<int>(text.size()));
     out.resize(start + static_cast<int>(clean_into(text, out.data() + start, flags)));
 }
+
+} // namespace
 
 void sort_by_time(std::vector<Unit>* units, bool by_end) {
     // Sorting positions and moving each unit once is cheaper than moving units while sorting.
@@ -352,18 +360,6 @@ QString decode_caption_entities(QStringView text) {
         out += text[i++];
     }
     return out;
-}
-
-int line_at(QStringView text, qsizetype offset) {
-    int line = 1;
-    offset = std::min(offset, text.size());
-    for (qsizetype i = 0; i < offset; ++i) {
-        if (text[i] == QLatin1Char('\n'))
-            ++line;
-        else if (text[i] == QLatin1Char('\r') && !(i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')))
-            ++line;
-    }
-    return line;
 }
 
 bool LineCursor::next(QStringView* line) {

@@ -66,9 +66,6 @@ enum CleanFlag { RoundBrackets = 1, SkipMarkup = 2 };
  */
 qsizetype clean_into(QStringView text, QChar* dest, int flags);
 
-/** clean_into at the end of `out`. */
-void append_cleaned(QString& out, QStringView text, int flags);
-
 /** collapse_white_space, then square brackets turned round: '[' to '(' and ']' to ')'. */
 QString clean_text(QStringView text);
 
@@ -125,9 +122,6 @@ QString remove_spans(QStringView text, QChar open, QChar close);
 
 /** Decodes &amp; &lt; &gt; &nbsp; (to a blank), &lrm; and &rlm; (to nothing). */
 QString decode_caption_entities(QStringView text);
-
-/** The line number of the character at `offset` in `text` (lines split at CR LF, CR and LF). */
-int line_at(QStringView text, qsizetype offset);
 
 /**
  * The lines of a text one at a time, split as split_file_lines splits them (at CR LF, CR and
