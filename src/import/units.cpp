@@ -23,14 +23,16 @@ constexpr std::int64_t kMaxMs = 1000000000000000;
 
 // ASCII by a table, with no branch on the blank that the processor cannot foresee: this runs over
 // every text.
-qsizetype clean_into(QStringView text, QChar* dest, int flags) {
-    enum Kind : unsigned char { Plain, Space, Open, Close, Markup };
+qsizetype clean_into(QStringView text, QChar* dest, int flags, bool* brackets) {
+    enum Kind : unsigned char { Plain, Space, Open, Close, Markup, Bracket };
     unsigned char kinds[128] = {}; // the blank itself is plain: see below
     for (unsigned c = 9; c <= 13; ++c)
         kinds[c] = Space;
     if (flags & RoundBrackets) {
         kinds[unsigned('[')] = Open;
         kinds[unsigned(']')] = Close;
+    } else if (brackets) {
+        kinds[unsigned('[')] = kinds[unsigned(']')] = Bracket;
     }
     if (flags & SkipMarkup)
         kinds[unsigned('<')] = Markup;
@@ -51,8 +53,9 @@ qsizetype clean_into(QStringView text, QChar* dest, int flags) {
     // Eight characters at a time while they are printable ASCII that needs nothing but copying,
     // single blanks included.
     const __m128i low = _mm_set1_epi16(0x21), span = _mm_set1_epi16(0x7E - 0x21), blank = _mm_set1_epi16(' ');
-    const __m128i open = _mm_set1_epi16((flags & RoundBrackets) ? '[' : 0);
-    const __m128i close = _mm_set1_epi16((flags & RoundBrackets) ? ']' : 0);
+    const bool watch_brackets = (flags & RoundBrackets) || brackets;
+    const __m128i open = _mm_set1_epi16(watch_brackets ? '[' : 0);
+    const __m128i close = _mm_set1_epi16(watch_brackets ? ']' : 0);
     const __m128i tag = _mm_set1_epi16((flags & SkipMarkup) ? '<' : 0);
     // Stores the eight characters at `i` if they copy as they are. The store comes after the load,
     // so it is right even where `dest` is the text itself, a little behind.
@@ -94,6 +97,10 @@ qsizetype clean_into(QStringView text, QChar* dest, int flags) {
             break;
         case Close:
             put(')');
+            break;
+        case Bracket:
+            put(u);
+            *brackets = true;
             break;
         case Markup: {
             // Once no '>' follows, no later '<' can close either: do not look again.
@@ -362,18 +369,23 @@ QString decode_caption_entities(QStringView text) {
     return out;
 }
 
+qsizetype NextChar::from(qsizetype pos) {
+    if (at_ < pos) {
+        at_ = text_.indexOf(c_, pos);
+        if (at_ < 0)
+            at_ = text_.size();
+    }
+    return at_;
+}
+
 bool LineCursor::next(QStringView* line) {
     if (pos_ >= text_.size())
         return false;
-    if (lf_ < pos_) {
-        lf_ = text_.indexOf(QLatin1Char('\n'), pos_);
-        if (lf_ < 0)
-            lf_ = text_.size();
-    }
-    const qsizetype cr = text_.mid(pos_, lf_ - pos_).indexOf(QLatin1Char('\r'));
-    const qsizetype end = cr < 0 ? lf_ : pos_ + cr;
+    const qsizetype lf = lf_.from(pos_);
+    const qsizetype cr = cr_.from(pos_);
+    const qsizetype end = std::min(lf, cr);
     *line = text_.mid(pos_, end - pos_);
-    pos_ = end + (cr >= 0 && end + 1 == lf_ ? 2 : 1);
+    pos_ = end + (cr == end && lf == end + 1 ? 2 : 1);
     return true;
 }
 

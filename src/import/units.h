@@ -63,8 +63,9 @@ enum CleanFlag { RoundBrackets = 1, SkipMarkup = 2 };
  * Writes `text` to `dest` with white space collapsed and trimmed; with RoundBrackets square
  * brackets turn round, with SkipMarkup every "<...>" goes (a '<' without a later '>' stays).
  * Returns the length written, never more than the text's: `dest` may be the text's own start.
+ * *brackets, when given, is set if a square bracket was written.
  */
-qsizetype clean_into(QStringView text, QChar* dest, int flags);
+qsizetype clean_into(QStringView text, QChar* dest, int flags, bool* brackets = nullptr);
 
 /** collapse_white_space, then square brackets turned round: '[' to '(' and ']' to ')'. */
 QString clean_text(QStringView text);
@@ -124,19 +125,35 @@ QString remove_spans(QStringView text, QChar open, QChar close);
 QString decode_caption_entities(QStringView text);
 
 /**
+ * Where a character next stands in a text, for positions asked in rising order: the text is
+ * searched once however many positions are asked.
+ */
+class NextChar {
+public:
+    NextChar(QStringView text, QChar c) : text_(text), c_(c) {}
+    /** The first position at or after `pos` holding the character, or the text's size. */
+    qsizetype from(qsizetype pos);
+
+private:
+    QStringView text_;
+    QChar c_;
+    qsizetype at_ = -1;
+};
+
+/**
  * The lines of a text one at a time, split as split_file_lines splits them (at CR LF, CR and
  * LF), without a list of them all: for large files of many short lines.
  */
 class LineCursor {
 public:
-    explicit LineCursor(QStringView text) : text_(text) {}
+    explicit LineCursor(QStringView text) : text_(text), lf_(text, QLatin1Char('\n')), cr_(text, QLatin1Char('\r')) {}
     /** The next line; false at the end. */
     bool next(QStringView* line);
 
 private:
     QStringView text_;
     qsizetype pos_ = 0;
-    qsizetype lf_ = -1; // the next LF at or after pos_, or the text's end
+    NextChar lf_, cr_;
 };
 
 /** A line that is empty or holds only white space. */

@@ -86,6 +86,7 @@ bool read_webvtt(const QByteArray& bytes, SourceUnits* out, ImportError* error) 
     // First pass: each cue as a unit whose text is its non-empty lines, each made plain text.
     std::vector<Unit>& units = out->units;
     std::vector<CueStart> starts;
+    NextChar ampersands(text, QLatin1Char('&'));
     while (next_block()) {
         const qsizetype end = static_cast<qsizetype>(lines.size());
         // A payload line holding "-->" ends its cue and starts the next block.
@@ -106,6 +107,7 @@ bool read_webvtt(const QByteArray& bytes, SourceUnits* out, ImportError* error) 
             // The payload is written back over itself as plain text, lines joined by LF: it never
             // grows, and the unit's text points there instead of being a copy.
             CueStart cue;
+            bool brackets = false;
             QChar* const text_start = payload_end > timing + 1 ? const_cast<QChar*>(lines[timing + 1].data()) : nullptr;
             QChar* write = text_start;
             for (qsizetype p = timing + 1; p < payload_end; ++p) {
@@ -113,7 +115,13 @@ bool read_webvtt(const QByteArray& bytes, SourceUnits* out, ImportError* error) 
                 if (p == timing + 1)
                     unit.speaker = voice_span(raw);
                 QChar* const line_start = write == text_start ? write : write + 1;
-                const QStringView line(line_start, caption_line(raw, false, line_start));
+                // Most lines hold no entity: they are made plain text in one pass.
+                const bool entities =
+                    ampersands.from(raw.data() - text.constData()) < raw.data() + raw.size() - text.constData();
+                const QStringView line(line_start, entities ? caption_line(raw, false, line_start)
+                                                            : clean_into(raw, line_start, SkipMarkup, &brackets));
+                brackets =
+                    brackets || (entities && (line.contains(QLatin1Char('[')) || line.contains(QLatin1Char(']'))));
                 if (p == timing + 1) {
                     cue.voiced = unit.speaker.has_value();
                     cue.name_first = name_prefix_end(line) >= 0;
@@ -129,7 +137,7 @@ bool read_webvtt(const QByteArray& bytes, SourceUnits* out, ImportError* error) 
             if (write != text_start)
                 unit.text = QString::fromRawData(text_start, static_cast<int>(write - text_start));
             // A break between lines is still to become a blank, a bracket to turn round.
-            unit.clean = !cue.lines && !unit.text.contains(QLatin1Char('[')) && !unit.text.contains(QLatin1Char(']'));
+            unit.clean = !cue.lines && !brackets;
             units.push_back(std::move(unit));
             starts.push_back(cue);
             b = payload_end;
