@@ -33,11 +33,12 @@ Commands:
   concordance --term T [--multi] [--match equals|starts|ends|anywhere]
               [--docs a,b | --speakers A,B] [--sort K1[,K2[,K3]]] [--times] [-o FILE]
       Write the concordance as CSV (columns Code, Line, Left Context, Token,
-      Right Context, Source). --times adds Start and End after Source: the times
-      of the row's line in seconds with three decimals, empty where it has none. --multi is Compound/Multi-word, which searches with
+      Right Context, Source). --multi is Compound/Multi-word, which searches with
       the Equals shape. A term that does not fit the word mode gets the window's
       help note on stderr and the same switch of word mode. The count and the
       seconds go to stderr.
+      --times adds Start and End after Source: the times of the row's line in
+      seconds with three decimals, empty where it has none.
       --sort writes the rows sorted by up to three keys, the first deciding first:
       L3, L2, L1 (the third, second, first word left of the match), Node (the
       match, lower-cased), R1, R2, R3 (the words right of it), Code, Source (by
@@ -120,9 +121,8 @@ Commands:
       Write each file as the bracket text it loads as (UTF-8, LF line ends, a final
       LF): one file to OUT (default, or -o -: standard output), several files into
       the folder OUT (made if missing), one NAME.txt each, NAME being the document's
-      name. A file that cannot be read or
-      converted stops the command with its message and exit status 2; the files
-      before it are written.
+      name. A file that cannot be read or converted stops the command with its
+      message and exit status 2; the files before it are written.
   project FILE.pmr [--full]
       Print what a project file holds as JSON, keys in stored order. The line table
       is summarised as counts unless --full gives its rows as `lines` prints them.
