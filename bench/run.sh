@@ -11,7 +11,7 @@ if [ ! -d "$corpus" ]; then
     python3 "$generator" "$corpus" --words "$words" --seed 1
 fi
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$(nproc)" --target pelmora-cli pelmora-bench pelmora-analysis-bench >/dev/null
+cmake --build build -j"$(nproc)" --target pelmora-cli pelmora-bench pelmora-analysis-bench pelmora-import-bench >/dev/null
 
 echo "== pelmora-cli lines --count (whole process: start, read, decode, split, build) =="
 /usr/bin/time -f "wall %e s, peak resident %M KB" build/src/pelmora-cli lines --count "$corpus"/*.txt
@@ -34,3 +34,17 @@ cmake --build build -j"$(nproc)" --target pelmora-speakers-bench >/dev/null
 QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} build/bench/pelmora-speakers-bench "$corpus"
 echo "== the Keywords and Dispersion pages in the window (pelmora-bench --analysis-pages) =="
 QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} build/bench/pelmora-bench --analysis-pages "$corpus"
+echo "== transcripts of other formats: a one-hour meeting in WebVTT (1,000 cues, about 9,000 words) =="
+[ -f bench/out/meeting.vtt ] || python3 bench/make_vtt.py meeting bench/out/meeting.vtt
+build/bench/pelmora-import-bench --runs 11 bench/out/meeting.vtt
+/usr/bin/time -f "wall %e s, peak resident %M KB" build/src/pelmora-cli import bench/out/meeting.vtt -o /dev/null
+echo "== the corpus as WebVTT against the same text as bracket .txt (its import) =="
+vtt=$corpus-vtt
+if [ ! -d "$vtt-txt" ]; then
+    python3 bench/make_vtt.py corpus "$corpus" "$vtt"
+    mkdir -p "$vtt-txt"
+    build/src/pelmora-cli import "$vtt"/*.vtt -o "$vtt-txt"
+fi
+build/bench/pelmora-import-bench "$vtt" "$vtt-txt"
+/usr/bin/time -f "wall %e s, peak resident %M KB" build/src/pelmora-cli lines --count "$vtt"/*.vtt
+/usr/bin/time -f "wall %e s, peak resident %M KB" build/src/pelmora-cli lines --count "$vtt-txt"/*.txt

@@ -38,6 +38,8 @@ constexpr OptionInfo kOptions[] = {
     {"ref-except-speakers", true},
     {"by", true},
     {"plot", true},
+    {"tiers", true},
+    {"times", false},
 };
 
 const OptionInfo* find_option(const QString& name) {

@@ -40,6 +40,8 @@ int run_concordance(const CliArgs& a, const LineTable::Ptr& table) {
     if (outcome.error)
         cli_fail(*outcome.error);
     TableSnapshot snapshot = concordance_snapshot(outcome.result);
+    if (a.has(QStringLiteral("times")))
+        snapshot = with_time_columns(snapshot, outcome.result);
     QString sorting;
     if (!keys->empty()) {
         // The sort reads the words around each match from the token layer; the speaker map plays no part.

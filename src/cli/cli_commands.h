@@ -15,3 +15,5 @@ int run_speakers(const CliArgs& args, const pelmora::LineTable::Ptr& table);
 int run_check(const CliArgs& args, const pelmora::LineTable::Ptr& table);
 int run_collocates(const CliArgs& args, const pelmora::LineTable::Ptr& table);
 int run_clusters(const CliArgs& args, const pelmora::LineTable::Ptr& table);
+/** Loads nothing: converts each file on its own and writes its text. */
+int run_import(const CliArgs& args);

@@ -20,21 +20,27 @@ namespace {
 const char* kUsage = R"(Usage: pelmora-cli COMMAND [OPTIONS] FILE...
 
 Loads transcripts exactly as the Pelmora window does (Add File for each FILE, the Import Text
-page for each --paste NAME=FILE, in argument order) and runs one of its computations.
+page for each --paste NAME=FILE, in argument order) and runs one of its computations. A FILE
+is bracket text, or by its suffix (in any case) WebVTT (.vtt), SRT (.srt), Whisper JSON
+(.json), CHAT (.cha), ELAN (.eaf), Praat TextGrid (.TextGrid) or Word (.docx), converted to
+bracket text with each line's times.
 
 Commands:
   lines [--count]
       Print the corpus line table as JSON Lines, one object per row with the keys
       file_name, line_number, speaker_name (array; null entries as null), pre_line,
-      current_line and next_line (null where there is no such line).
+      current_line and next_line (null where there is no such line), then start_ms
+      and end_ms (milliseconds) where the line has times.
       --count prints only the number of rows.
   concordance --term T [--multi] [--match equals|starts|ends|anywhere]
-              [--docs a,b | --speakers A,B] [--sort K1[,K2[,K3]]] [-o FILE]
+              [--docs a,b | --speakers A,B] [--sort K1[,K2[,K3]]] [--times] [-o FILE]
       Write the concordance as CSV (columns Code, Line, Left Context, Token,
       Right Context, Source). --multi is Compound/Multi-word, which searches with
       the Equals shape. A term that does not fit the word mode gets the window's
       help note on stderr and the same switch of word mode. The count and the
       seconds go to stderr.
+      --times adds Start and End after Source: the times of the row's line in
+      seconds with three decimals, empty where it has none.
       --sort writes the rows sorted by up to three keys, the first deciding first:
       L3, L2, L1 (the third, second, first word left of the match), Node (the
       match, lower-cased), R1, R2, R3 (the words right of it), Code, Source (by
@@ -127,6 +133,12 @@ Commands:
       descending. A line end inside a turn does not break a run. --term keeps the
       clusters holding the word W (one word, compared lower-cased; not a pattern);
       a row needs at least N occurrences (default 2).
+  import FILE... [-o OUT] [--tiers NAME[,NAME...]]
+      Write each file as the bracket text it loads as (UTF-8, LF line ends, a final
+      LF): one file to OUT (default, or -o -: standard output), several files into
+      the folder OUT (made if missing), one NAME.txt each, NAME being the document's
+      name. A file that cannot be read or converted stops the command with its
+      message and exit status 2; the files before it are written.
   project FILE.pmr [--full]
       Print what a project file holds as JSON, keys in stored order. The line table
       is summarised as counts unless --full gives its rows as `lines` prints them.
@@ -134,6 +146,11 @@ Commands:
 
 Options for every command (project takes no --paste):
   --paste NAME=FILE   load FILE's text as if pasted under the name NAME
+  --tiers NAME[,NAME...]
+                      read only these tiers of ELAN and TextGrid files (default:
+                      every tier of speech, that is ELAN tiers without a parent
+                      and TextGrid interval tiers); a name that the file has no
+                      tier of stops loading; other files ignore it
   -o FILE             write the output to FILE, replaced only once every byte of it
                       is written (default, or -o -: standard output); FILE may not
                       be one of the command's input files
@@ -169,8 +186,9 @@ name), a speaker map that cannot be read (the message names the line) and a fail
 write: an error, or a device that takes only part of the output, such as a full disk
 or a closed pipe (an existing output file then stays as it was). CSV numbers have a
 full stop and no grouping.
-Loading stops at a name that is already loaded, or at a file that cannot be read, with
-the window's message on stderr and exit status 2.
+Loading stops at a name that is already loaded, or at a file that cannot be read (or that
+its format refuses: the message gives the reason and the line), with the window's message
+on stderr and exit status 2.
 
 Examples:
   pelmora-cli lines samples/*.txt
@@ -186,11 +204,15 @@ Examples:
   pelmora-cli dispersion --term walk --plot walk.png samples/*.txt -o walk.csv
   pelmora-cli collocates --term walk --match starts --span 3,3 samples/*.txt
   pelmora-cli clusters --n 2-4 --speakers INT samples/*.txt -o clusters.csv
+  pelmora-cli import meeting.vtt -o meeting.txt
+  pelmora-cli concordance --term budget --times meeting.vtt
+  pelmora-cli lines --tiers Anna,Ben session.eaf
   pelmora-cli project my-work.pmr
 )";
 
 // Loads every source in argument order; consecutive files form one batch, as in one Add File.
-LineTable::Ptr load(const QStringList& sources) {
+// `tiers` chooses the tiers of every ELAN and TextGrid file.
+LineTable::Ptr load(const QStringList& sources, const std::optional<QStringList>& tiers) {
     LineTable::Ptr table = LineTable::empty();
     QStringList names;
     QStringList batch;
@@ -204,7 +226,11 @@ LineTable::Ptr load(const QStringList& sources) {
         return true;
     };
     auto flush = [&] {
-        bool ok = batch.isEmpty() || apply(load_files(table, names, batch));
+        TierChoices chosen;
+        if (tiers)
+            for (const QString& path : batch)
+                chosen.insert(path, *tiers);
+        bool ok = batch.isEmpty() || apply(load_files(table, names, batch, nullptr, nullptr, chosen));
         batch.clear();
         return ok;
     };
@@ -235,12 +261,12 @@ struct Command {
     const char* name;
     /** The options it reads besides -o and --paste, separated by spaces; any other is an error. */
     const char* options;
-    int (*run)(const CliArgs&, const LineTable::Ptr&); // nullptr: project, which loads no transcripts
+    int (*run)(const CliArgs&, const LineTable::Ptr&); // nullptr: import and project, which load no corpus
 };
 
 constexpr Command kCommands[] = {
     {"lines", "count", run_lines},
-    {"concordance", "term multi match docs speakers sort", run_concordance},
+    {"concordance", "term multi match docs speakers sort times", run_concordance},
     {"wordlist", "freq docs speakers", run_wordlist},
     {"fileview", "doc line context", run_fileview},
     {"speakers", "term multi match by-document docs speakers except-speakers speaker-map notes", run_speakers},
@@ -251,6 +277,7 @@ constexpr Command kCommands[] = {
     {"collocates", "term multi match span across-turns min docs speakers except-speakers speaker-map notes",
      run_collocates},
     {"clusters", "n term min docs speakers except-speakers speaker-map notes", run_clusters},
+    {"import", "tiers", nullptr},
     {"project", "full", nullptr},
 };
 
@@ -264,7 +291,9 @@ const Command& find_command(const QString& name) {
 void refuse_other_options(const CliArgs& a, const Command& command) {
     const QStringList taken = QString::fromLatin1(command.options).split(QLatin1Char(' '));
     for (auto it = a.options.cbegin(); it != a.options.cend(); ++it)
-        if (it.key() != QLatin1String("o") && !taken.contains(it.key()))
+        // -o is every command's; --tiers every one's that reads transcripts.
+        if (it.key() != QLatin1String("o") && !(it.key() == QLatin1String("tiers") && command.run) &&
+            !taken.contains(it.key()))
             cli_fail(QStringLiteral("The command %1 does not take --%2 (see --help)").arg(a.command, it.key()));
 }
 
@@ -326,6 +355,8 @@ int main(int argc, char* argv[]) {
     const Command& command = find_command(a.command);
     refuse_other_options(a, command);
     refuse_output_onto_input(a);
+    if (a.command == QLatin1String("import"))
+        return run_import(a);
     if (!command.run) {
         if (a.sources.size() != 1 || !a.sources.first().startsWith(QLatin1String("f:")))
             cli_fail(QStringLiteral("project takes one project file"));
@@ -336,7 +367,7 @@ int main(int argc, char* argv[]) {
             output.commit();
         return status;
     }
-    const LineTable::Ptr table = load(a.sources);
+    const LineTable::Ptr table = load(a.sources, a.list(QStringLiteral("tiers")));
     if (!table)
         return 2;
     return command.run(a, table);

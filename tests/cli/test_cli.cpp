@@ -405,7 +405,8 @@ void TestCli::options_a_command_takes_data() {
             all[found.captured(1)] = found.capturedStart(2) >= 0;
             own[it.key()].append(found.captured(1));
         }
-    all.remove(QStringLiteral("-o")); // every command's
+    all.remove(QStringLiteral("-o"));      // every command's
+    all.remove(QStringLiteral("--tiers")); // every command's that reads transcripts
     QVERIFY(all.size() > 20);
     for (auto command = synopses.cbegin(); command != synopses.cend(); ++command)
         for (auto it = all.cbegin(); it != all.cend(); ++it)

@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <limits>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -76,6 +77,17 @@ ProjectRecord full_record() {
     r.speaker_map.set(QStringLiteral(""), QStringLiteral("😀"));
     r.kwic_sort = QStringList{QStringLiteral("R1"), QStringLiteral("L2")};
     r.notes_not_speech = true;
+    return r;
+}
+
+// The fixture with times on its first document: none, negative, large, a start without an end.
+ProjectRecord timed_record() {
+    ProjectRecord r = full_record();
+    const auto& rosa = r.combined_files_lines->document_ptr(0);
+    const std::int64_t large = std::int64_t(1) << 40;
+    const LineTimes times{{0, kNoTime, -500, 3723000, large, 7}, {1200, kNoTime, 0, kNoTime, large + 1, 8}};
+    r.combined_files_lines = LineTable::from_documents(
+        {rosa->with_times(times), r.combined_files_lines->document_ptr(1), r.combined_files_lines->document_ptr(2)});
     return r;
 }
 
@@ -204,6 +216,7 @@ private slots:
     void round_trip();
     void layout();
     void line_table_is_compact();
+    void line_times_entry();
     void rejects_hostile_input_data();
     void rejects_hostile_input();
     void rejects_every_truncation();
@@ -229,6 +242,7 @@ void TestProjectFile::round_trip_data() {
     empty_clipboard.table_results_to_export_model = std::vector<QStringList>{};
     empty_clipboard.conc_selected_speakers = QStringList{"A"};
     QTest::newRow("empty clipboard, list selection") << empty_clipboard;
+    QTest::newRow("line times") << timed_record();
 }
 
 void TestProjectFile::round_trip() {
@@ -281,6 +295,35 @@ void TestProjectFile::layout() {
         T::String,     T::SimpleType, T::SimpleType, T::SimpleType, T::SimpleType, T::SimpleType, T::String,
         T::SimpleType, T::Array,      T::String,     T::Array,      T::Array,      T::Array,      T::SimpleType};
     QCOMPARE(kinds, expected);
+}
+
+void TestProjectFile::line_times_entry() {
+    // The optional entry comes after the 28 and only with times, so that files without times
+    // stay as they were; a reader that does not know it skips it as any unknown entry.
+    const QByteArray bytes = encode_project(timed_record());
+    QCOMPARE(bytes.left(5).toHex(), QByteArray("d9d9f7b81d"));
+    QVERIFY(project_to_json(timed_record(), false)
+                .endsWith("\"notes_not_speech\": true,\n  \"line_times\": {\"documents\": 1}\n}\n"));
+    const int at = bytes.indexOf(cbor(QStringLiteral("line_times")));
+    QVERIFY(at > bytes.indexOf(cbor(QStringLiteral("kwic_sort"))));
+    ProjectRecord record;
+    QString error;
+    QVERIFY2(decode_project(QByteArray(bytes).replace(at + 1, 10, "line_timez"), &record, &error), qPrintable(error));
+    QVERIFY(!record.combined_files_lines->document(0).has_times());
+    QCOMPARE(json_lines(*record.combined_files_lines), json_lines(*full_record().combined_files_lines));
+
+    // Entries come in any order: times before the table they belong to.
+    const QByteArray document = cbor(QCborArray{
+        QCborValue(QCborArray{QStringLiteral("doc"), QCborArray{}, QCborArray{QStringLiteral("a"), QStringLiteral("b")},
+                              QCborArray{QCborValue(nullptr), QCborValue(nullptr)}})});
+    const QByteArray times = cbor(QCborArray{
+        QCborValue(QCborArray{QCborArray{1500, QCborValue(nullptr)}, QCborArray{2000, QCborValue(nullptr)}})});
+    QVERIFY2(decode_project(project_of({{"line_times", times}, {"combined_files_lines", document}}), &record, &error),
+             qPrintable(error));
+    const Document& doc = record.combined_files_lines->document(0);
+    QCOMPARE(doc.start_ms(0), std::optional<std::int64_t>(1500));
+    QCOMPARE(doc.end_ms(0), std::optional<std::int64_t>(2000));
+    QCOMPARE(doc.start_ms(1), std::nullopt);
 }
 
 void TestProjectFile::line_table_is_compact() {
@@ -336,6 +379,29 @@ void TestProjectFile::rejects_hostile_input_data() {
         return QStringLiteral("The entry %1 holds the wrong kind of value.").arg(QLatin1String(key));
     };
     QTest::newRow("number for text") << project_of("lineEdit", cbor(5)) << wrong("lineEdit");
+
+    const QByteArray one_line =
+        one_document(QCborArray{}, QCborArray{QStringLiteral("a")}, QCborArray{QCborValue(nullptr)});
+    const auto times_of = [&](const QCborValue& starts, const QCborValue& ends) {
+        return project_of({{"combined_files_lines", one_line},
+                           {"line_times", cbor(QCborArray{QCborValue(QCborArray{starts, ends})})}});
+    };
+    const QString mismatch = QStringLiteral("The entry line_times does not match the line table.");
+    QTest::newRow("line times of more documents")
+        << project_of({{"combined_files_lines", one_line},
+                       {"line_times", cbor(QCborArray{QCborValue(nullptr), QCborValue(nullptr)})}})
+        << mismatch;
+    QTest::newRow("line times of more lines") << times_of(QCborArray{1, 2}, QCborArray{3, 4}) << mismatch;
+    QTest::newRow("line time as text") << times_of(QCborArray{"1"}, QCborArray{2}) << wrong("line_times");
+    QTest::newRow("line times without ends")
+        << project_of({{"combined_files_lines", one_line},
+                       {"line_times", cbor(QCborArray{QCborValue(QCborArray{QCborArray{1}})})}})
+        << wrong("line_times");
+    QTest::newRow("line time out of range")
+        << times_of(QCborArray{std::numeric_limits<qint64>::min()}, QCborArray{2}) << QStringLiteral("out of range");
+    QTest::newRow("line times twice") << project_of(
+                                             {{"line_times", cbor(QCborArray{})}, {"line_times", cbor(QCborArray{})}})
+                                      << QStringLiteral("The entry line_times appears twice.");
     QTest::newRow("bytes for text") << project_of("label_FileName", cbor(QByteArray("x"))) << wrong("label_FileName");
     QTest::newRow("tagged text") << project_of("lineEdit", "\xC0" + cbor("x")) << wrong("lineEdit");
     QTest::newRow("text for boolean") << project_of("radio_equals", cbor("true")) << wrong("radio_equals");

@@ -88,6 +88,33 @@ TableSnapshot concordance_snapshot(const std::shared_ptr<const Concordance>& con
     return s;
 }
 
+TableSnapshot with_time_columns(const TableSnapshot& snapshot, const std::shared_ptr<const Concordance>& concordance) {
+    if (snapshot.captions.size() <= ColSource)
+        return snapshot;
+    TableSnapshot s = snapshot;
+    s.captions.insert(ColSource + 1, QStringLiteral("Start"));
+    s.captions.insert(ColSource + 2, QStringLiteral("End"));
+    s.cell = [cell = snapshot.cell, concordance](int row, int column) {
+        if (column <= ColSource)
+            return cell(row, column);
+        if (column > ColSource + 2)
+            return cell(row, column - 2);
+        const Hit& h = concordance->hits[static_cast<std::size_t>(row)];
+        const Document& doc = concordance->table->document(h.document);
+        const auto ms = column == ColSource + 1 ? doc.start_ms(h.line) : doc.end_ms(h.line);
+        return ms ? seconds_text(*ms) : QString();
+    };
+    return s;
+}
+
+QString seconds_text(std::int64_t ms) {
+    const std::uint64_t magnitude = ms < 0 ? 0 - static_cast<std::uint64_t>(ms) : static_cast<std::uint64_t>(ms);
+    return QStringLiteral("%1%2.%3")
+        .arg(ms < 0 ? QStringLiteral("-") : QString())
+        .arg(magnitude / 1000)
+        .arg(magnitude % 1000, 3, 10, QLatin1Char('0'));
+}
+
 QString Concordance::cell_text(int row, int column) const {
     const Hit& h = hits[static_cast<std::size_t>(row)];
     const Document& doc = table->document(h.document);

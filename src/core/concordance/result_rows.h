@@ -47,6 +47,15 @@ struct Concordance {
 /** The cells of a concordance as an export reads them (no row checked). */
 TableSnapshot concordance_snapshot(const std::shared_ptr<const Concordance>& concordance);
 
+/**
+ * The same cells with two more columns after Source, Start and End: the times of each row's line
+ * in seconds with three decimals, empty where the line has none. The check column stays last.
+ */
+TableSnapshot with_time_columns(const TableSnapshot& snapshot, const std::shared_ptr<const Concordance>& concordance);
+
+/** Milliseconds as seconds with three decimals: 61005 is "61.005". */
+QString seconds_text(std::int64_t ms);
+
 /** The last `count` code points of the pieces joined (any may be empty). */
 QString last_code_points(std::initializer_list<QStringView> pieces, int count);
 /** The first `count` code points of the pieces joined. */

@@ -5,6 +5,7 @@
 
 #include "corpus/file_names.h"
 #include "corpus/regular_file.h"
+#include "import/import.h"
 
 #include <QFile>
 #include <QSet>
@@ -180,6 +181,14 @@ QString out_of_memory_message(const QString& path) {
         .arg(shown_file_name(path));
 }
 
+// A file that its format refuses fails as an unreadable one does, with the reason and line.
+QString refusal_message(const QString& path, const ImportError& refusal) {
+    QString reason = refusal.reason;
+    if (refusal.line > 0)
+        reason += QStringLiteral(" (line %1)").arg(refusal.line);
+    return QStringLiteral("Could not read the file %1: %2.").arg(shown_file_name(path), reason);
+}
+
 } // namespace
 
 bool read_transcript_bytes(const QString& path, QByteArray* bytes, QString* error, const CancelFlag* cancel) {
@@ -216,15 +225,23 @@ bool read_transcript_bytes(const QString& path, QByteArray* bytes, QString* erro
 }
 
 std::shared_ptr<const Document> read_transcript(const QString& path, const QString& name, QString* error,
-                                                const CancelFlag* cancel) {
+                                                const CancelFlag* cancel, const std::optional<QStringList>& tiers) {
     // Runs on helper threads too, where an exception would end the process.
     try {
         QByteArray bytes;
         if (!read_transcript_bytes(path, &bytes, error, cancel))
             return nullptr;
-        const QString text = decode_utf8(bytes);
-        bytes.clear();
-        return build_document(name, split_file_lines(text), CodePattern::File, cancel);
+        const SourceFormat format = source_format(path);
+        if (format == SourceFormat::Text) {
+            const QString text = decode_utf8(bytes);
+            bytes.clear();
+            return build_document(name, split_file_lines(text), CodePattern::File, cancel);
+        }
+        ImportError refusal;
+        auto doc = import_transcript(format, bytes, name, tiers, &refusal, cancel);
+        if (!doc && !refusal.reason.isEmpty())
+            *error = refusal_message(path, refusal);
+        return doc;
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }
@@ -232,8 +249,26 @@ std::shared_ptr<const Document> read_transcript(const QString& path, const QStri
     return nullptr;
 }
 
+bool read_candidate_tiers(const QString& path, QStringList* tiers, QString* error) {
+    tiers->clear();
+    const SourceFormat format = source_format(path);
+    QByteArray bytes;
+    ImportError refusal;
+    try {
+        if (!read_transcript_bytes(path, &bytes, error))
+            return false;
+        if (candidate_tiers(format, bytes, tiers, &refusal))
+            return true;
+    } catch (const std::bad_alloc&) {
+        *error = out_of_memory_message(path);
+        return false;
+    }
+    *error = refusal_message(path, refusal);
+    return false;
+}
+
 LoadOutcome load_files(const LineTable::Ptr& table, const QStringList& existing_names, const QStringList& paths,
-                       const CancelFlag* cancel, LoadProgress* progress) {
+                       const CancelFlag* cancel, LoadProgress* progress, const TierChoices& tiers) {
     LoadOutcome outcome{table, {}, std::nullopt};
 
     // The batch ends at the first duplicate name; only the files before it are read.
@@ -257,8 +292,10 @@ LoadOutcome load_files(const LineTable::Ptr& table, const QStringList& existing_
     std::atomic<int> next{0};
     auto work = [&] {
         for (int i = next++; i < limit && !cancelled(cancel); i = next++) {
+            const auto chosen = tiers.constFind(paths[i]);
             docs[static_cast<std::size_t>(i)] =
-                read_transcript(paths[i], names[i], &errors[static_cast<std::size_t>(i)], cancel);
+                read_transcript(paths[i], names[i], &errors[static_cast<std::size_t>(i)], cancel,
+                                chosen == tiers.constEnd() ? std::nullopt : std::optional<QStringList>(*chosen));
             if (progress) {
                 progress->bytes += QFileInfo(paths[i]).size();
                 ++progress->files;

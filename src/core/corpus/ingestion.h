@@ -5,6 +5,7 @@
 #include "corpus/speaker_codes.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -54,11 +55,22 @@ constexpr qint64 kMaxTranscriptBytes = kMaxDocumentChars;
 bool read_transcript_bytes(const QString& path, QByteArray* bytes, QString* error, const CancelFlag* cancel = nullptr);
 
 /**
- * Reads one transcript file; on failure returns nullptr and sets *error (running out of memory
- * included). When `cancel` is set meanwhile returns nullptr and leaves *error empty.
+ * Reads one transcript file: bracket text, or a format told by its suffix (see import/import.h)
+ * converted to it with each line's times; `tiers` chooses the tiers of ELAN and TextGrid files
+ * (all candidates when nullopt). On failure returns nullptr and sets *error (a file its format
+ * refuses and running out of memory included). When `cancel` is set meanwhile returns nullptr
+ * and leaves *error empty.
  */
 std::shared_ptr<const Document> read_transcript(const QString& path, const QString& name, QString* error,
-                                                const CancelFlag* cancel = nullptr);
+                                                const CancelFlag* cancel = nullptr,
+                                                const std::optional<QStringList>& tiers = std::nullopt);
+
+/**
+ * The tiers of an ELAN or TextGrid file that a tier chooser offers (see candidate_tiers), read
+ * with the checks of read_transcript; empty for other files. On failure sets *error as
+ * read_transcript does.
+ */
+bool read_candidate_tiers(const QString& path, QStringList* tiers, QString* error);
 
 /** What loading a batch of files or a pasted text did. */
 struct LoadOutcome {
@@ -74,13 +86,17 @@ struct LoadProgress {
     std::atomic<qint64> bytes{0};
 };
 
+/** The tiers chosen for ELAN and TextGrid files, by path; a path not listed reads every candidate tier. */
+using TierChoices = QHash<QString, QStringList>;
+
 /**
  * Loads files in order onto `table`. The batch stops at the first name already among
  * `existing_names` (or loaded earlier in the batch) and at the first file that cannot be read;
  * the files before the stop stay loaded. A cancelled batch loads nothing and gives back `table`.
  */
 LoadOutcome load_files(const LineTable::Ptr& table, const QStringList& existing_names, const QStringList& paths,
-                       const CancelFlag* cancel = nullptr, LoadProgress* progress = nullptr);
+                       const CancelFlag* cancel = nullptr, LoadProgress* progress = nullptr,
+                       const TierChoices& tiers = {});
 
 /** Adds pasted text under `name` unless the name is taken. A cancelled import loads nothing. */
 LoadOutcome load_pasted(const LineTable::Ptr& table, const QStringList& existing_names, const QString& name,

@@ -34,6 +34,14 @@ void Document::Builder::add_line(QStringView trimmed_line, const std::vector<std
     add_speakers(speakers);
 }
 
+void Document::Builder::add_line(QStringView head, QStringView tail,
+                                 const std::vector<std::optional<QString>>& speakers) {
+    add_text(head);
+    doc_->text_.append(tail.data(), static_cast<int>(tail.size()));
+    doc_->line_ends_.back() = static_cast<std::int32_t>(doc_->text_.size());
+    add_speakers(speakers);
+}
+
 void Document::Builder::add_text(QStringView trimmed_line) {
     const auto start = static_cast<std::int32_t>(doc_->text_.size());
     doc_->text_.append(trimmed_line.data(), static_cast<int>(trimmed_line.size()));
@@ -47,7 +55,26 @@ void Document::Builder::add_speakers(const std::vector<std::optional<QString>>& 
     doc_->speaker_offsets_.push_back(static_cast<std::uint32_t>(doc_->speaker_ids_.size()));
 }
 
+void Document::keep_times(LineTimes times) {
+    const auto timed = [](std::int64_t t) { return t != kNoTime; };
+    const auto lines = static_cast<std::size_t>(line_count());
+    if (times.starts.size() != lines || times.ends.size() != lines ||
+        (std::none_of(times.starts.begin(), times.starts.end(), timed) &&
+         std::none_of(times.ends.begin(), times.ends.end(), timed)))
+        times = {};
+    times.starts.shrink_to_fit();
+    times.ends.shrink_to_fit();
+    times_ = std::move(times);
+}
+
+std::shared_ptr<const Document> Document::with_times(LineTimes times) const {
+    auto doc = std::make_shared<Document>(*this);
+    doc->keep_times(std::move(times));
+    return doc;
+}
+
 std::shared_ptr<const Document> Document::Builder::finish() {
+    doc_->keep_times(std::move(times_));
     doc_->text_.squeeze();
     doc_->line_starts_.shrink_to_fit();
     doc_->line_ends_.shrink_to_fit();

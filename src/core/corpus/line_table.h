@@ -12,6 +12,15 @@
 
 namespace pelmora {
 
+/** A line's start or end in milliseconds where its source gave one, else kNoTime. */
+constexpr std::int64_t kNoTime = INT64_MIN;
+
+/** The start and end of each line of a document, in line order. */
+struct LineTimes {
+    std::vector<std::int64_t> starts;
+    std::vector<std::int64_t> ends;
+};
+
 /** Index of a speaker code in its document's code table; kNullSpeaker stands for "no code known". */
 using CodeId = std::int32_t;
 constexpr CodeId kNullSpeaker = -1;
@@ -61,6 +70,16 @@ public:
     /** The whole text buffer (lines without separators); for serialisation. */
     const QString& text_buffer() const { return text_; }
 
+    /** Whether any line has a time; a document without any keeps no times at all. */
+    bool has_times() const { return !times_.starts.empty(); }
+    /** Line i's start and end in milliseconds, where its source gave them. */
+    std::optional<std::int64_t> start_ms(int i) const { return time_at(times_.starts, i); }
+    std::optional<std::int64_t> end_ms(int i) const { return time_at(times_.ends, i); }
+    /** Every line's times; both lists empty when the document has none. */
+    const LineTimes& times() const { return times_; }
+    /** The same document with these times (one start and one end per line, kNoTime where none). */
+    std::shared_ptr<const Document> with_times(LineTimes times) const;
+
 private:
     QString name_;
     QString text_;
@@ -69,6 +88,14 @@ private:
     std::vector<std::uint32_t> speaker_offsets_; // line_count + 1 entries
     std::vector<CodeId> speaker_ids_;
     std::vector<QString> codes_;
+    LineTimes times_;
+
+    static std::optional<std::int64_t> time_at(const std::vector<std::int64_t>& times, int i) {
+        if (times.empty() || times[static_cast<std::size_t>(i)] == kNoTime)
+            return std::nullopt;
+        return times[static_cast<std::size_t>(i)];
+    }
+    void keep_times(LineTimes times);
 };
 
 /** Builds a Document line by line; lines must be added in document order. */
@@ -79,10 +106,14 @@ public:
     void reserve(qsizetype chars, qsizetype lines);
     /** Adds a line (already trimmed) with its speaker list; std::nullopt entries are null speakers. */
     void add_line(QStringView trimmed_line, const std::vector<std::optional<QString>>& speakers);
+    /** Adds a line made of `head` then `tail` (trimmed as a whole), sparing a copy to join them. */
+    void add_line(QStringView head, QStringView tail, const std::vector<std::optional<QString>>& speakers);
     /** Adds a line whose speaker list comes later (stored documents keep all texts first). */
     void add_text(QStringView trimmed_line);
     /** Gives the first line still without one its speaker list. */
     void add_speakers(const std::vector<std::optional<QString>>& speakers);
+    /** The times of every line, one start and one end per line once all are added. */
+    void set_times(LineTimes times) { times_ = std::move(times); }
     /** Number of lines added. */
     qsizetype lines() const { return static_cast<qsizetype>(doc_->line_starts_.size()); }
     /** Number of characters of all lines added. */
@@ -93,6 +124,7 @@ private:
     CodeId intern(const QString& code);
     std::unique_ptr<Document> doc_;
     QHash<QString, CodeId> lookup_;
+    LineTimes times_;
 };
 
 /** A half-open run of lines [first, last) of one document. */

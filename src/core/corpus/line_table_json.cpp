@@ -53,6 +53,10 @@ void append_json_row(QByteArray& out, const Document& doc, int i) {
     append_json_string(out, doc.line(i));
     out += ",\"next_line\":";
     append_optional(out, doc.next_line(i));
+    if (const auto start = doc.start_ms(i))
+        out += ",\"start_ms\":" + QByteArray::number(static_cast<qint64>(*start));
+    if (const auto end = doc.end_ms(i))
+        out += ",\"end_ms\":" + QByteArray::number(static_cast<qint64>(*end));
     out += '}';
 }
 

@@ -16,7 +16,8 @@ void append_json_row(QByteArray& out, const Document& doc, int i);
 
 /**
  * Writes the table as JSON Lines, one object per row with the keys file_name, line_number,
- * speaker_name, pre_line, current_line and next_line; null where a value is absent.
+ * speaker_name, pre_line, current_line and next_line (null where a value is absent), then
+ * start_ms and end_ms where the line has them.
  */
 void write_json_lines(const LineTable& table, QIODevice* out);
 

@@ -200,6 +200,42 @@ void write_table(QCborStreamWriter& w, const LineTable* table) {
     w.endArray();
 }
 
+bool has_line_times(const LineTable* table) {
+    if (table)
+        for (int d = 0; d < table->document_count(); ++d)
+            if (table->document(d).has_times())
+                return true;
+    return false;
+}
+
+void write_time(QCborStreamWriter& w, std::int64_t ms) {
+    if (ms == kNoTime)
+        w.appendNull();
+    else
+        w.append(static_cast<qint64>(ms));
+}
+
+// Per document null, or its starts and its ends, one per line each.
+void write_line_times(QCborStreamWriter& w, const LineTable& table) {
+    w.startArray(static_cast<quint64>(table.document_count()));
+    for (int d = 0; d < table.document_count(); ++d) {
+        const Document& doc = table.document(d);
+        if (!doc.has_times()) {
+            w.appendNull();
+            continue;
+        }
+        w.startArray(2);
+        for (const auto* times : {&doc.times().starts, &doc.times().ends}) {
+            w.startArray(static_cast<quint64>(times->size()));
+            for (const std::int64_t ms : *times)
+                write_time(w, ms);
+            w.endArray();
+        }
+        w.endArray();
+    }
+    w.endArray();
+}
+
 // Each entry a pair: the code, and the speaker it stands for or null for an annotation; an entry
 // for one document adds the document's name as a third item.
 void write_speaker_map(QCborStreamWriter& w, const SpeakerMap& map) {
@@ -272,9 +308,7 @@ private:
     qint64 left() const { return size_ - reader_.currentOffset(); }
     bool damaged() { return fail(QStringLiteral("The project file is damaged.")); }
     bool stream_ok();
-    bool wrong_kind() {
-        return fail(QStringLiteral("The entry %1 holds the wrong kind of value.").arg(project_keys()[entry_]));
-    }
+    bool wrong_kind() { return fail(QStringLiteral("The entry %1 holds the wrong kind of value.").arg(key_)); }
     bool next() {
         reader_.next();
         return stream_ok();
@@ -298,6 +332,9 @@ private:
     bool read_speaker(const std::vector<QString>& codes, std::vector<std::optional<QString>>* speakers,
                       const QString& doc_name);
     bool read_entry(ProjectRecord* record);
+    bool read_times(std::vector<std::int64_t>* out);
+    bool read_line_times();
+    bool apply_line_times(LineTable::Ptr* table);
     bool skip(int depth);
 
     QCborStreamReader reader_;
@@ -308,6 +345,8 @@ private:
     bool cancelled_ = false;
     int entry_ = 0;
     unsigned ticks_ = 0;
+    QString key_; // of the entry being read
+    std::optional<std::vector<std::optional<LineTimes>>> line_times_;
 };
 
 bool Decoder::stream_ok() {
@@ -603,6 +642,87 @@ bool Decoder::read_entry(ProjectRecord* r) {
     return damaged();
 }
 
+bool Decoder::read_times(std::vector<std::int64_t>* out) {
+    if (reader_.type() != QCborStreamReader::Array || !enter())
+        return stream_ok() && wrong_kind();
+    while (has_next()) {
+        if (reader_.isNull()) {
+            out->push_back(kNoTime);
+        } else if (reader_.isUnsignedInteger()) {
+            const quint64 ms = reader_.toUnsignedInteger();
+            if (ms > quint64(std::numeric_limits<qint64>::max()))
+                return fail(QStringLiteral("A line time is out of range."));
+            out->push_back(static_cast<std::int64_t>(ms));
+        } else if (reader_.isNegativeInteger()) {
+            // The magnitude, so that -2^63 (the mark of no time) is out of range.
+            const quint64 magnitude = quint64(reader_.toNegativeInteger());
+            if (magnitude > quint64(std::numeric_limits<qint64>::max()))
+                return fail(QStringLiteral("A line time is out of range."));
+            out->push_back(-static_cast<std::int64_t>(magnitude));
+        } else {
+            return wrong_kind();
+        }
+        if (!next())
+            return false;
+    }
+    return stream_ok() && leave();
+}
+
+bool Decoder::read_line_times() {
+    if (reader_.type() != QCborStreamReader::Array || !enter())
+        return stream_ok() && wrong_kind();
+    std::vector<std::optional<LineTimes>> documents;
+    while (has_next()) {
+        if (reader_.isNull()) {
+            documents.emplace_back();
+            if (!next())
+                return false;
+            continue;
+        }
+        if (reader_.type() != QCborStreamReader::Array || !enter())
+            return stream_ok() && wrong_kind();
+        LineTimes times;
+        if (!has_next() || !read_times(&times.starts) || !has_next() || !read_times(&times.ends))
+            return stream_ok() && wrong_kind();
+        if (has_next())
+            return wrong_kind();
+        if (!stream_ok() || !leave())
+            return false;
+        documents.emplace_back(std::move(times));
+    }
+    if (!stream_ok() || !leave())
+        return false;
+    line_times_ = std::move(documents);
+    return true;
+}
+
+// The times are a list beside the line table, which may come before or after them.
+bool Decoder::apply_line_times(LineTable::Ptr* table) {
+    if (!line_times_)
+        return true;
+    const auto& times = *line_times_;
+    const auto mismatch = [&] {
+        return fail(QStringLiteral("The entry %1 does not match the line table.").arg(line_times_key()));
+    };
+    if (times.size() != static_cast<std::size_t>((*table)->document_count()))
+        return mismatch();
+    std::vector<std::shared_ptr<const Document>> documents;
+    for (int d = 0; d < (*table)->document_count(); ++d) {
+        const auto& doc = (*table)->document_ptr(d);
+        const auto& t = times[static_cast<std::size_t>(d)];
+        if (!t) {
+            documents.push_back(doc);
+            continue;
+        }
+        const auto lines = static_cast<std::size_t>(doc->line_count());
+        if (t->starts.size() != lines || t->ends.size() != lines)
+            return mismatch();
+        documents.push_back(doc->with_times(*t));
+    }
+    *table = LineTable::from_documents(std::move(documents));
+    return true;
+}
+
 // Steps over one value of any kind without keeping it.
 bool Decoder::skip(int depth) {
     if (depth > kMaxSkipDepth)
@@ -662,6 +782,16 @@ bool Decoder::decode(ProjectRecord* record) {
             return damaged();
         if (!read_string(&key))
             return false;
+        if (key == line_times_key()) {
+            key_ = key;
+            if (line_times_)
+                return fail(QStringLiteral("The entry %1 appears twice.").arg(key));
+            if (!has_next())
+                return stream_ok() && fail(QStringLiteral("The project file is incomplete."));
+            if (!read_line_times())
+                return false;
+            continue;
+        }
         const int entry = project_keys().indexOf(key);
         if (entry < 0) {
             if (unknown.contains(key))
@@ -677,6 +807,7 @@ bool Decoder::decode(ProjectRecord* record) {
             return fail(QStringLiteral("The entry %1 appears twice.").arg(key));
         seen.set(static_cast<std::size_t>(entry));
         entry_ = entry;
+        key_ = key;
         if (!has_next())
             return stream_ok() && fail(QStringLiteral("The project file is incomplete."));
         if (!read_entry(&r))
@@ -686,6 +817,8 @@ bool Decoder::decode(ProjectRecord* record) {
         return false;
     if (left() != 0)
         return fail(QStringLiteral("The project file has extra data after its end."));
+    if (!apply_line_times(&r.combined_files_lines))
+        return false;
     *record = std::move(r);
     return true;
 }
@@ -696,10 +829,16 @@ namespace {
 
 void write_record(QCborStreamWriter& w, const ProjectRecord& record) {
     w.append(QCborKnownTags::Signature);
-    w.startMap(static_cast<quint64>(EntryCount));
+    // Files without times stay as they were before line times came, byte for byte.
+    const bool times = has_line_times(record.combined_files_lines.get());
+    w.startMap(static_cast<quint64>(EntryCount + (times ? 1 : 0)));
     for (int entry = 0; entry < EntryCount; ++entry) {
         w.append(QStringView(project_keys()[entry]));
         write_entry(w, record, entry);
+    }
+    if (times) {
+        w.append(QStringView(line_times_key()));
+        write_line_times(w, *record.combined_files_lines);
     }
     w.endMap();
 }

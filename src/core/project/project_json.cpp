@@ -170,6 +170,16 @@ bool write_project_json(const ProjectRecord& r, bool full, QIODevice* device) {
     append_list(out, r.kwic_sort);
     key();
     append_bool(out, r.notes_not_speech);
+    // The optional entry, summarised: the rows of --full show each line's times.
+    int timed = 0;
+    if (r.combined_files_lines)
+        for (int d = 0; d < r.combined_files_lines->document_count(); ++d)
+            timed += r.combined_files_lines->document(d).has_times() ? 1 : 0;
+    if (timed > 0) {
+        out += ",\n  ";
+        append_json_string(out, line_times_key());
+        out += ": {\"documents\": " + QByteArray::number(timed) + '}';
+    }
     out += "\n}\n";
     return sink.finish();
 }

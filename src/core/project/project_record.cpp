@@ -36,4 +36,9 @@ const QStringList& project_keys() {
     return keys;
 }
 
+const QString& line_times_key() {
+    static const QString key = QStringLiteral("line_times");
+    return key;
+}
+
 } // namespace pelmora

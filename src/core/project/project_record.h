@@ -58,4 +58,10 @@ struct ProjectRecord {
 /** The 28 keys in the order in which they are written. */
 const QStringList& project_keys();
 
+/**
+ * The key of the one optional entry, "line_times": the start and end of each line, written after
+ * the 27 only when some document has times (the documents keep them; the record has no field).
+ */
+const QString& line_times_key();
+
 } // namespace pelmora
