@@ -399,7 +399,7 @@ int analysis_pages(const LineTable::Ptr& table) {
     auto* dispersion = window.analyses_tab->findChild<DispersionPage*>();
     pages->setCurrentWidget(dispersion);
     QApplication::processEvents();
-    dispersion->findChild<QLineEdit*>(QStringLiteral("line_dispersion_term"))->setText(QStringLiteral("the"));
+    dispersion->findChild<QLineEdit*>(QStringLiteral("line_term"))->setText(QStringLiteral("the"));
     auto* plot = dispersion->findChild<DispersionPlotView*>(QStringLiteral("plot_dispersion"));
     time_page_job(
         "window: dispersion of 'the', click to plot",

@@ -112,7 +112,7 @@ void TestCollocatesPages::collocates_end_to_end() {
     QTRY_COMPARE(entries(part<QListWidget>(page, "list_documents")), (QStringList{"talk", "more"}));
     QCOMPARE(entries(part<QListWidget>(page, "list_speakers")), (QStringList{"A", "B", "C"}));
 
-    part<QLineEdit>(page, "lineEdit_colloc_term")->setText(QStringLiteral("know"));
+    part<QLineEdit>(page, "line_term")->setText(QStringLiteral("know"));
     part<QSpinBox>(page, "spin_colloc_min")->setValue(1);
     part<QPushButton>(page, "btn_colloc_find")->click();
     QTRY_VERIFY2(matches(part<QLabel>(page, "label_colloc_status")->text(),
@@ -175,13 +175,12 @@ void TestCollocatesPages::collocates_link() {
     Window w;
     load(w);
     auto* page = open_page<CollocatesPage>(w);
-    part<QLineEdit>(page, "lineEdit_colloc_term")->setText(QStringLiteral("  know "));
+    part<QLineEdit>(page, "line_term")->setText(QStringLiteral("  know "));
     part<QSpinBox>(page, "spin_colloc_min")->setValue(1);
     part<QPushButton>(page, "btn_colloc_find")->click();
     ResultTableView* table = part<ResultTableView>(page, "table_collocates");
     QTRY_COMPARE(table->model()->rowCount(), 7);
-    part<QLineEdit>(page, "lineEdit_colloc_term")
-        ->setText(QStringLiteral("edited since")); // the link follows the table shown
+    part<QLineEdit>(page, "line_term")->setText(QStringLiteral("edited since")); // the link follows the table shown
 
     double_click(table, view_row(table, word));
     QCOMPARE(w->form().tabWidget_Concordance->currentWidget(), w->form().tab_5);
@@ -283,19 +282,19 @@ void TestCollocatesPages::bad_input_data() {
                                           << "spin_colloc_min=0"
                                           << "information" << minimum << "" << 0;
     QTest::newRow("no hits") << "colloc"
-                             << "lineEdit_colloc_term=zebra"
+                             << "line_term=zebra"
                              << ""
                              << ""
                              << "0 hits in 14 tokens" << 0;
     QTest::newRow("pattern that does not compile")
         << "colloc"
-        << "lineEdit_colloc_term=(know;radio_colloc_multi"
+        << "line_term=(know;radio_term_multi"
         << "information"
         << "The search term is not a valid pattern: missing closing parenthesis"
         << "" << 0;
     QTest::newRow("term that does not fit the word mode")
         << "colloc"
-        << "lineEdit_colloc_term=you know"
+        << "line_term=you know"
         << "help"
         << "For multi word token(s) or token(s) with punctuation(s), select 'Compound/Multi Word' button"
         << "3 hits in 14 tokens" << 0;
@@ -338,7 +337,7 @@ void TestCollocatesPages::bad_input() {
     const bool collocates = page == QLatin1String("colloc");
     QWidget* shown = collocates ? static_cast<QWidget*>(open_page<CollocatesPage>(w)) : open_page<ClustersPage>(w);
     if (collocates)
-        part<QLineEdit>(shown, "lineEdit_colloc_term")->setText(QStringLiteral("know"));
+        part<QLineEdit>(shown, "line_term")->setText(QStringLiteral("know"));
     for (const QString& field : fields.split(QLatin1Char(';'))) {
         const QString name = field.section(QLatin1Char('='), 0, 0);
         const QString value = field.section(QLatin1Char('='), 1);
@@ -361,7 +360,7 @@ void TestCollocatesPages::bad_input() {
     QCOMPARE(w.dialogs->shown.size(), box.isEmpty() ? 0 : 1);
     QCOMPARE(shown->findChild<ResultTableView*>()->model()->rowCount(), rows);
     if (box == QLatin1String("help"))
-        QVERIFY(part<QRadioButton>(shown, "radio_colloc_multi")->isChecked());
+        QVERIFY(part<QRadioButton>(shown, "radio_term_multi")->isChecked());
 }
 
 void TestCollocatesPages::running_count_is_cancelled_data() {
@@ -381,7 +380,7 @@ void TestCollocatesPages::running_count_is_cancelled() {
     const bool collocates = page == QLatin1String("colloc");
     QWidget* shown = collocates ? static_cast<QWidget*>(open_page<CollocatesPage>(w)) : open_page<ClustersPage>(w);
     if (collocates)
-        part<QLineEdit>(shown, "lineEdit_colloc_term")->setText(QStringLiteral("know"));
+        part<QLineEdit>(shown, "line_term")->setText(QStringLiteral("know"));
     auto* find = part<QPushButton>(shown, qPrintable(QStringLiteral("btn_%1_find").arg(page)));
     auto* label = part<QLabel>(shown, qPrintable(QStringLiteral("label_%1_status").arg(page)));
     auto* table = shown->findChild<ResultTableView*>();

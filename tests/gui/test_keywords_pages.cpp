@@ -90,7 +90,7 @@ DispersionPage* show_dispersion(Window& w, const QString& term, int parts) {
     auto* page = open_page<DispersionPage>(w);
     if (!page)
         return nullptr;
-    child<QLineEdit>(page, "line_dispersion_term")->setText(term);
+    child<QLineEdit>(page, "line_term")->setText(term);
     child<QComboBox>(page, "combo_dispersion_parts")->setCurrentIndex(parts);
     child<QPushButton>(page, "btn_show_dispersion")->click();
     auto* plot = child<DispersionPlotView>(page, "plot_dispersion");
@@ -251,12 +251,12 @@ void TestKeywordsPages::term_is_checked_as_on_the_concordance_page() {
     load_fixture(w);
     auto* page = open_page<DispersionPage>(w);
     QVERIFY(page);
-    child<QRadioButton>(page, multi ? "radio_dispersion_multi" : "radio_dispersion_single")->setChecked(true);
-    child<QLineEdit>(page, "line_dispersion_term")->setText(term);
+    child<QRadioButton>(page, multi ? "radio_term_multi" : "radio_term_single")->setChecked(true);
+    child<QLineEdit>(page, "line_term")->setText(term);
     child<QPushButton>(page, "btn_show_dispersion")->click();
     QCOMPARE(w.dialogs->texts(kind), QStringList{text});
-    QCOMPARE(child<QRadioButton>(page, "radio_dispersion_multi")->isChecked(), multi_after);
-    QCOMPARE(child<QRadioButton>(page, "radio_dispersion_starts_with")->isEnabled(), !multi_after);
+    QCOMPARE(child<QRadioButton>(page, "radio_term_multi")->isChecked(), multi_after);
+    QCOMPARE(child<QRadioButton>(page, "radio_term_starts_with")->isEnabled(), !multi_after);
     auto* plot = child<DispersionPlotView>(page, "plot_dispersion");
     if (hits < 0) {
         QTest::qWait(50);
@@ -376,7 +376,7 @@ void TestKeywordsPages::no_plot_of_too_many_parts() {
     w.paste(QStringLiteral("b"), QStringLiteral("[A] cat dog"));
     auto* page = open_page<DispersionPage>(w);
     QVERIFY(page);
-    child<QLineEdit>(page, "line_dispersion_term")->setText(QStringLiteral("dog"));
+    child<QLineEdit>(page, "line_term")->setText(QStringLiteral("dog"));
     child<QComboBox>(page, "combo_dispersion_parts")->setCurrentIndex(1);
     child<QPushButton>(page, "btn_show_dispersion")->click();
     const QString refusal = QStringLiteral("A plot shows at most 1,000 parts, and this dispersion has 1,002: narrow "

@@ -140,7 +140,7 @@ int main(int argc, char* argv[]) {
         QWidget* dispersion = analyses->findChild<QWidget*>(QStringLiteral("DispersionPage"));
         analyses->setCurrentWidget(dispersion);
         settle(600);
-        dispersion->findChild<QLineEdit*>(QStringLiteral("line_dispersion_term"))->setText(QStringLiteral("the"));
+        dispersion->findChild<QLineEdit*>(QStringLiteral("line_term"))->setText(QStringLiteral("the"));
         dispersion->findChild<QComboBox*>(QStringLiteral("combo_dispersion_parts"))->setCurrentIndex(1);
         dispersion->findChild<QPushButton*>(QStringLiteral("btn_show_dispersion"))->click();
         settle(600);
@@ -229,7 +229,7 @@ int main(int argc, char* argv[]) {
     auto* collocates = w.analyses_tab->findChild<CollocatesPage*>();
     w.analyses_tab->pages()->setCurrentWidget(collocates);
     settle(600);
-    collocates->findChild<QLineEdit*>(QStringLiteral("lineEdit_colloc_term"))->setText(QStringLiteral("the"));
+    collocates->findChild<QLineEdit*>(QStringLiteral("line_term"))->setText(QStringLiteral("the"));
     collocates->findChild<QSpinBox*>(QStringLiteral("spin_colloc_min"))->setValue(2);
     collocates->find();
     settle(800);

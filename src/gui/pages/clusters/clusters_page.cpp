@@ -1,12 +1,9 @@
 #include "pages/clusters/clusters_page.h"
 
 #include "common/analysis_host.h"
-#include "common/dialogs.h"
 #include "common/job_runner.h"
 #include "common/page_support.h"
 #include "common/result_table_model.h"
-#include "common/spinner_widget.h"
-#include "common/table_export.h"
 #include "ui_clusters_page.h"
 
 #include <QElapsedTimer>
@@ -24,10 +21,9 @@ struct ClustersPage::Run {
 };
 
 ClustersPage::ClustersPage(AnalysisHost* host, QWidget* parent)
-    : QWidget(parent), host_(host), ui_(new Ui::ClustersPage), runner_(new JobRunner(this)) {
+    : AnalysisPage(host, parent), ui_(new Ui::ClustersPage) {
     ui_->setupUi(this);
-    // Last child, so that it lies above the table it covers.
-    spinner_ = new SpinnerWidget(this);
+    job_ = add_job(this, {ui_->table_clusters}, ui_->label_clusters_status);
 
     connect(ui_->btn_clusters_find, &QPushButton::clicked, this, &ClustersPage::find);
     connect(ui_->btn_clusters_export, &QPushButton::clicked, this, &ClustersPage::export_csv);
@@ -35,20 +31,17 @@ ClustersPage::ClustersPage(AnalysisHost* host, QWidget* parent)
     connect(ui_->table_clusters, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
         show_in_concordance(ui_->table_clusters->result_model()->table_row(index.row()));
     });
-
-    attach_job(this, host_, runner_, spinner_, ui_->table_clusters, ui_->label_clusters_status);
     for (auto changed : {&Workspace::corpus_changed, &Workspace::speaker_map_changed})
-        connect(&host_->workspace(), changed, this, &ClustersPage::clear_result);
-    follow_scope_names(this, host_, ui_->scope_clusters);
-    follow_page_font(this);
+        connect(&workspace(), changed, this, &ClustersPage::clear_result);
+    follow_scope_names({ui_->scope_clusters});
 }
 
 ClustersPage::~ClustersPage() = default;
 
 void ClustersPage::find() {
-    const LineTable::Ptr table = host_->workspace().corpus();
+    const LineTable::Ptr table = workspace().corpus();
     if (table->document_count() == 0) {
-        host_->dialogs().information(this, QStringLiteral("Information Box"), no_documents_message());
+        inform(no_documents_message());
         return;
     }
     ClusterOptions options;
@@ -57,15 +50,16 @@ void ClustersPage::find() {
     options.word = ui_->lineEdit_clusters_word->text().trimmed();
     options.min_frequency = ui_->spin_clusters_min->value();
     if (const auto error = check_cluster_options(options)) {
-        host_->dialogs().information(this, QStringLiteral("Information Box"), *error);
+        inform(*error);
         return;
     }
 
     clear_result();
     ui_->label_clusters_status->setText(QStringLiteral("Finding clusters..."));
-    runner_->run<Run>(
-        [cache = host_->workspace().layer_cache(), table, map = host_->workspace().speaker_map(), scope = ui_->scope_clusters->scope(),
-         summary = ui_->scope_clusters->summary(), options](const CancelFlag* cancel) {
+    job_.runner->run<Run>(
+        [cache = workspace().layer_cache(), table, map = workspace().speaker_map(),
+         scope = ui_->scope_clusters->scope(), summary = ui_->scope_clusters->summary(),
+         options](const CancelFlag* cancel) {
             QElapsedTimer timer;
             timer.start();
             Run run;
@@ -91,7 +85,7 @@ void ClustersPage::find() {
 void ClustersPage::show_run(Run& run) {
     if (run.error) {
         ui_->label_clusters_status->clear();
-        host_->dialogs().information(this, QStringLiteral("Information Box"), *run.error);
+        inform(*run.error);
         return;
     }
     if (!run.clusters)
@@ -106,7 +100,7 @@ void ClustersPage::show_run(Run& run) {
 }
 
 void ClustersPage::clear_result() {
-    runner_->cancel();
+    job_.runner->cancel();
     shown_.reset();
     shown_layer_.reset();
     ui_->table_clusters->result_model()->clear();
@@ -115,7 +109,7 @@ void ClustersPage::clear_result() {
 }
 
 void ClustersPage::export_csv() {
-    export_tables_as_csv(this, *host_, {ui_->table_clusters->result_model()->shown_table()});
+    download_tables({ui_->table_clusters->result_model()->shown_table()});
 }
 
 void ClustersPage::show_in_concordance(int table_row) {
@@ -125,5 +119,5 @@ void ClustersPage::show_in_concordance(int table_row) {
     request.term = cluster_search_term(shown_->text(table_row, *shown_layer_));
     request.mode = WordMode::Multi;
     request.match = MatchMode::Equals;
-    host_->show_concordance(request);
+    host()->show_concordance(request);
 }

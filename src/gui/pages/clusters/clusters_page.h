@@ -1,23 +1,19 @@
 #pragma once
 
 #include "analysis/clusters.h"
-
-#include <QWidget>
+#include "common/analysis_page.h"
 
 #include <memory>
 
 namespace Ui {
 class ClustersPage;
 }
-class AnalysisHost;
-class JobRunner;
-class SpinnerWidget;
 
 /**
  * The Clusters page: the recurring runs of words inside speakers' turns, with their frequency
  * and range. A double-click shows a cluster on the Concordance page.
  */
-class ClustersPage : public QWidget {
+class ClustersPage : public AnalysisPage {
     Q_OBJECT
 
 public:
@@ -37,10 +33,8 @@ private:
     void show_run(Run& run);
     void clear_result();
 
-    AnalysisHost* host_;
     std::unique_ptr<Ui::ClustersPage> ui_;
-    JobRunner* runner_;
-    SpinnerWidget* spinner_;
+    Job job_;
     pelmora::TokenLayer::Ptr shown_layer_;
     std::shared_ptr<const pelmora::Clusters> shown_;
 };

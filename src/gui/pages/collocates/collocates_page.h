@@ -2,23 +2,20 @@
 
 #include "analysis/collocates.h"
 #include "common/analysis_host.h"
-
-#include <QWidget>
+#include "common/analysis_page.h"
 
 #include <memory>
 
 namespace Ui {
 class CollocatesPage;
 }
-class JobRunner;
-class SpinnerWidget;
 
 /**
  * The Collocates page: the words that come up within a span around a term's hits, inside the
  * speaker's turn, with their counts and association statistics. A double-click shows the term on
  * the Concordance page, sorted by the collocate's side.
  */
-class CollocatesPage : public QWidget {
+class CollocatesPage : public AnalysisPage {
     Q_OBJECT
 
 public:
@@ -37,12 +34,9 @@ private:
     struct Run;
     void show_run(Run& run);
     void clear_result();
-    void use_word_mode(pelmora::WordMode mode);
 
-    AnalysisHost* host_;
     std::unique_ptr<Ui::CollocatesPage> ui_;
-    JobRunner* runner_;
-    SpinnerWidget* spinner_;
+    Job job_;
     std::shared_ptr<const pelmora::Collocates> shown_;
     /** The term of the shown table as the Concordance page should search it. */
     ConcordanceRequest shown_term_;

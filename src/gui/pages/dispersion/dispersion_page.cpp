@@ -5,9 +5,8 @@
 #include "common/job_runner.h"
 #include "common/page_support.h"
 #include "common/result_table_model.h"
-#include "common/spinner_widget.h"
 #include "common/table_export.h"
-#include "concordance/search_term.h"
+#include "common/term_entry.h"
 #include "dispersion_plot.h"
 #include "ui_dispersion_page.h"
 
@@ -32,7 +31,6 @@ struct DispersionOutcome {
 
 namespace {
 
-const QString kInformation = QStringLiteral("Information Box");
 constexpr int kShownColumns = 4; // Document or Speaker, Tokens, Hits, Per 1,000
 const QString kPlotFilter = QStringLiteral("PNG Images (*.png);;SVG Images (*.svg)");
 
@@ -83,97 +81,57 @@ QString shown_figure(const QString& text) {
 } // namespace
 
 DispersionPage::DispersionPage(AnalysisHost* host, QWidget* parent)
-    : QWidget(parent), ui_(new Ui::DispersionPage), host_(host), runner_(new JobRunner(this)) {
+    : AnalysisPage(host, parent), ui_(new Ui::DispersionPage) {
     ui_->setupUi(this);
+    ui_->term_entry->set_hint(QStringLiteral("a word or expression"),
+                              QStringLiteral("The word or expression to locate, as on the Concordance page (a regular "
+                                             "expression); Enter shows its dispersion"));
     // The plot gets the larger share: it shows the same rows and where the hits lie.
     ui_->splitter_results->setSizes({2, 3});
-    // Made last, so that it lies over the results.
-    spinner_ = new SpinnerWidget(this);
+    job_ = add_job(this, {ui_->splitter_results}, ui_->label_dispersion_status);
 
     connect(ui_->btn_show_dispersion, &QPushButton::clicked, this, &DispersionPage::show_dispersion);
-    connect(ui_->line_dispersion_term, &QLineEdit::returnPressed, this, &DispersionPage::show_dispersion);
+    connect(ui_->term_entry, &TermEntry::submitted, this, &DispersionPage::show_dispersion);
     connect(ui_->btn_download_dispersion, &QPushButton::clicked, this, &DispersionPage::download_csv);
     connect(ui_->btn_save_plot, &QPushButton::clicked, this, &DispersionPage::save_plot);
-    connect(ui_->radio_dispersion_single, &QRadioButton::toggled, this, &DispersionPage::word_mode_changed);
     connect(ui_->plot_dispersion, &DispersionPlotView::hit_clicked, this, &DispersionPage::open_hit);
-    attach_job(this, host_, runner_, spinner_, ui_->splitter_results, ui_->label_dispersion_status);
-    connect(&host_->workspace(), &Workspace::layer_ready, this, &DispersionPage::fill_names);
-    connect(&host_->workspace(), &Workspace::corpus_changed, this, &DispersionPage::working_state_changed);
-    connect(&host_->workspace(), &Workspace::speaker_map_changed, this, &DispersionPage::working_state_changed);
+    for (auto changed : {&Workspace::corpus_changed, &Workspace::speaker_map_changed})
+        connect(&workspace(), changed, this, &DispersionPage::working_state_changed);
+    follow_scope_names({ui_->scope_dispersion});
 }
 
 DispersionPage::~DispersionPage() = default;
 
-void DispersionPage::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    // The list is filled when first seen, so that no layer is built for a page nobody opens.
-    if (names_stale_)
-        if (const TokenLayer::Ptr layer = host_->workspace().current_layer())
-            fill_names(layer);
-}
-
-void DispersionPage::fill_names(const TokenLayer::Ptr& layer) {
-    if (!layer || layer->table() != host_->workspace().corpus())
-        return;
-    ui_->scope_dispersion->set_names(scope_document_names(*layer), scope_speaker_names(*layer));
-    names_stale_ = false;
-}
-
 void DispersionPage::working_state_changed() {
-    const bool had_result = runner_->busy() || dispersion_;
-    runner_->cancel();
+    const bool had_result = job_.runner->busy() || dispersion_;
+    job_.runner->cancel();
     clear_result();
     if (had_result)
         ui_->label_dispersion_status->setText(
             QStringLiteral("The documents or the speaker map changed: press SHOW DISPERSION for new figures."));
-    names_stale_ = true;
-    if (isVisible())
-        if (const TokenLayer::Ptr layer = host_->workspace().current_layer())
-            fill_names(layer);
-}
-
-void DispersionPage::word_mode_changed() {
-    // A multi-word term is matched whole, as on the Concordance page.
-    const bool single = ui_->radio_dispersion_single->isChecked();
-    if (!single)
-        ui_->radio_dispersion_equals->setChecked(true);
-    for (QRadioButton* radio : {ui_->radio_dispersion_equals, ui_->radio_dispersion_starts_with,
-                                ui_->radio_dispersion_ends_with, ui_->radio_dispersion_anywhere})
-        radio->setEnabled(single);
 }
 
 void DispersionPage::show_dispersion() {
-    const LineTable::Ptr table = host_->workspace().corpus();
+    const LineTable::Ptr table = workspace().corpus();
     if (!table || table->document_count() == 0) {
-        host_->dialogs().information(this, kInformation, no_documents_message());
+        inform(no_documents_message());
         return;
     }
-    const QString term = ui_->line_dispersion_term->text().trimmed();
-    if (term.isEmpty()) {
-        host_->dialogs().information(this, kInformation, QStringLiteral("Please type a term to locate first."));
+    if (ui_->term_entry->text().trimmed().isEmpty()) {
+        inform(QStringLiteral("Please type a term to locate first."));
         return;
     }
-    const WordMode mode = ui_->radio_dispersion_single->isChecked() ? WordMode::Single : WordMode::Multi;
-    const TermCheck check = check_term(term, mode);
-    if (check.help_message) {
-        host_->dialogs().help(this, *check.help_message);
-        (check.suggested == WordMode::Single ? ui_->radio_dispersion_single : ui_->radio_dispersion_multi)
-            ->setChecked(true);
-    }
-    // Read only now: the help box may have changed the word mode, and with it the match mode.
-    const MatchMode match = ui_->radio_dispersion_starts_with->isChecked() ? MatchMode::StartsWith
-                            : ui_->radio_dispersion_ends_with->isChecked() ? MatchMode::EndsWith
-                            : ui_->radio_dispersion_anywhere->isChecked()  ? MatchMode::Anywhere
-                                                                           : MatchMode::Equals;
-    const QString pattern = pattern_for(check.token, match);
+    const EnteredTerm entered = ui_->term_entry->checked(host()->dialogs());
+    const QString term = entered.request.term;
+    const QString pattern = entered.pattern;
     const DispersionBy by =
         ui_->combo_dispersion_parts->currentIndex() == 1 ? DispersionBy::Speaker : DispersionBy::Document;
     const AnalysisScope scope = ui_->scope_dispersion->scope();
     const QString scope_summary = ui_->scope_dispersion->summary();
 
     ui_->label_dispersion_status->setText(QStringLiteral("Locating “%1”…").arg(term));
-    runner_->run<DispersionOutcome>(
-        [cache = host_->workspace().layer_cache(), table, map = host_->workspace().speaker_map(), pattern, scope, by, term,
+    job_.runner->run<DispersionOutcome>(
+        [cache = workspace().layer_cache(), table, map = workspace().speaker_map(), pattern, scope, by, term,
          ratio = devicePixelRatioF()](const CancelFlag* cancel) {
             return compute_dispersion(cache, table, map, pattern, scope, by, term, ratio, cancel);
         },
@@ -191,7 +149,7 @@ void DispersionPage::show_outcome(DispersionOutcome& outcome, const QString& sco
             return;
         }
         ui_->label_dispersion_status->setText(QStringLiteral("Nothing was computed: %1").arg(outcome.error));
-        host_->dialogs().information(this, kInformation, outcome.error);
+        inform(outcome.error);
         return;
     }
     layer_ = outcome.layer;
@@ -236,13 +194,12 @@ void DispersionPage::open_hit(std::size_t hit) {
     if (!dispersion_ || hit >= dispersion_->hits.size())
         return;
     const TermHit& h = dispersion_->hits[hit];
-    host_->show_in_file_view(layer_->table()->document(h.document).name(), h.line);
+    host()->show_in_file_view(layer_->table()->document(h.document).name(), h.line);
 }
 
 void DispersionPage::download_csv() {
     if (!dispersion_) {
-        host_->dialogs().information(
-            this, kInformation, QStringLiteral("There are no figures to download yet: press SHOW DISPERSION first."));
+        inform(QStringLiteral("There are no figures to download yet: press SHOW DISPERSION first."));
         return;
     }
     // Every column, the rows in the order shown.
@@ -250,32 +207,29 @@ void DispersionPage::download_csv() {
     std::vector<int> order;
     for (int r = 0; r < model->rowCount(); ++r)
         order.push_back(model->table_row(r));
-    export_tables_as_csv(this, *host_,
-                         {reordered(figures_, std::move(order)), dispersion_tables(layer_, dispersion_)[1]});
+    download_tables({reordered(figures_, std::move(order)), dispersion_tables(layer_, dispersion_)[1]});
 }
 
 void DispersionPage::save_plot() {
     if (!dispersion_) {
-        host_->dialogs().information(this, kInformation,
-                                     QStringLiteral("There is no plot to save yet: press SHOW DISPERSION first."));
+        inform(QStringLiteral("There is no plot to save yet: press SHOW DISPERSION first."));
         return;
     }
     if (const auto refusal = plot_parts_refusal(dispersion_->parts.size())) {
-        host_->dialogs().information(this, kInformation, *refusal);
+        inform(*refusal);
         return;
     }
-    QString path = host_->dialogs().save_file_name(this, QStringLiteral("Save Plot"), kPlotFilter);
+    QString path = host()->dialogs().save_file_name(this, QStringLiteral("Save Plot"), kPlotFilter);
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".png");
     const std::optional<PlotFormat> format = plot_format_for(path);
     if (!format) {
-        host_->dialogs().information(this, kInformation,
-                                     QStringLiteral("Please save the plot as a .png or .svg file."));
+        inform(QStringLiteral("Please save the plot as a .png or .svg file."));
         return;
     }
-    write_and_report(this, *host_, [layer = layer_, dispersion = dispersion_, term = term_, format = *format, path] {
+    write_and_report(this, *host(), [layer = layer_, dispersion = dispersion_, term = term_, format = *format, path] {
         return write_plot_file(layer, dispersion, term, format, path);
     });
 }

@@ -1,24 +1,20 @@
 #pragma once
 
 #include "analysis/dispersion.h"
-
-#include <QWidget>
+#include "common/analysis_page.h"
 
 #include <memory>
 
 namespace Ui {
 class DispersionPage;
 }
-class AnalysisHost;
-class JobRunner;
-class SpinnerWidget;
 struct DispersionOutcome;
 
 /**
  * The Dispersion page: where a term comes up across the documents (or speakers) of a scope, as
  * figures with Range, DP and DPnorm, and as a plot whose ticks lead to their lines in File View.
  */
-class DispersionPage : public QWidget {
+class DispersionPage : public AnalysisPage {
     Q_OBJECT
 
 public:
@@ -32,22 +28,14 @@ public:
     /** SAVE PLOT: the plot as PNG or SVG, drawn and written off the user-interface thread. */
     void save_plot();
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
-    void fill_names(const pelmora::TokenLayer::Ptr& layer);
     void working_state_changed();
-    void word_mode_changed();
     void show_outcome(DispersionOutcome& outcome, const QString& scope_summary);
     void open_hit(std::size_t hit);
     void clear_result();
 
     std::unique_ptr<Ui::DispersionPage> ui_;
-    AnalysisHost* host_;
-    JobRunner* runner_;
-    SpinnerWidget* spinner_;
-    bool names_stale_ = true;
+    Job job_;
     // What the plot shows, kept to draw it again for a file.
     pelmora::TokenLayer::Ptr layer_;
     std::shared_ptr<const pelmora::Dispersion> dispersion_;

@@ -2,12 +2,9 @@
 
 #include "analysis/keywords.h"
 #include "common/analysis_host.h"
-#include "common/dialogs.h"
 #include "common/job_runner.h"
 #include "common/page_support.h"
 #include "common/result_table_model.h"
-#include "common/spinner_widget.h"
-#include "common/table_export.h"
 #include "ui_keywords_page.h"
 
 #include <QElapsedTimer>
@@ -25,8 +22,6 @@ struct KeywordsOutcome {
 };
 
 namespace {
-
-const QString kInformation = QStringLiteral("Information Box");
 
 KeywordsOutcome compute_keywords(const std::shared_ptr<TokenLayerCache>& cache, const LineTable::Ptr& table,
                                  const SpeakerMap& map, const AnalysisScope& target_scope,
@@ -62,10 +57,9 @@ KeywordsOutcome compute_keywords(const std::shared_ptr<TokenLayerCache>& cache, 
 } // namespace
 
 KeywordsPage::KeywordsPage(AnalysisHost* host, QWidget* parent)
-    : QWidget(parent), ui_(new Ui::KeywordsPage), host_(host), runner_(new JobRunner(this)) {
+    : AnalysisPage(host, parent), ui_(new Ui::KeywordsPage) {
     ui_->setupUi(this);
-    // Made last, so that it lies over the table.
-    spinner_ = new SpinnerWidget(this);
+    job_ = add_job(this, {ui_->table_keywords}, ui_->label_keywords_status);
     // The picker's own style sheet would keep its texts white when it is switched off.
     ui_->scope_reference->setStyleSheet(
         ui_->scope_reference->styleSheet() +
@@ -76,49 +70,26 @@ KeywordsPage::KeywordsPage(AnalysisHost* host, QWidget* parent)
     connect(ui_->check_rest_of_corpus, &QCheckBox::toggled, this,
             [this](bool rest) { ui_->scope_reference->setEnabled(!rest); });
     connect(ui_->table_keywords, &QAbstractItemView::doubleClicked, this, &KeywordsPage::show_concordance_of_row);
-    attach_job(this, host_, runner_, spinner_, ui_->table_keywords, ui_->label_keywords_status);
-    connect(&host_->workspace(), &Workspace::layer_ready, this, &KeywordsPage::fill_names);
-    connect(&host_->workspace(), &Workspace::corpus_changed, this, &KeywordsPage::working_state_changed);
-    connect(&host_->workspace(), &Workspace::speaker_map_changed, this, &KeywordsPage::working_state_changed);
+    for (auto changed : {&Workspace::corpus_changed, &Workspace::speaker_map_changed})
+        connect(&workspace(), changed, this, &KeywordsPage::working_state_changed);
+    follow_scope_names({ui_->scope_target, ui_->scope_reference});
 }
 
 KeywordsPage::~KeywordsPage() = default;
 
-void KeywordsPage::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    // The lists are filled when first seen, so that no layer is built for a page nobody opens.
-    if (names_stale_)
-        if (const TokenLayer::Ptr layer = host_->workspace().current_layer())
-            fill_names(layer);
-}
-
-void KeywordsPage::fill_names(const TokenLayer::Ptr& layer) {
-    if (!layer || layer->table() != host_->workspace().corpus())
-        return;
-    const QStringList documents = scope_document_names(*layer);
-    const QStringList speakers = scope_speaker_names(*layer);
-    ui_->scope_target->set_names(documents, speakers);
-    ui_->scope_reference->set_names(documents, speakers);
-    names_stale_ = false;
-}
-
 void KeywordsPage::working_state_changed() {
-    const bool had_result = runner_->busy() || !ui_->table_keywords->result_model()->table().captions.isEmpty();
-    runner_->cancel();
+    const bool had_result = job_.runner->busy() || !ui_->table_keywords->result_model()->table().captions.isEmpty();
+    job_.runner->cancel();
     ui_->table_keywords->result_model()->clear();
     if (had_result)
         ui_->label_keywords_status->setText(
             QStringLiteral("The documents or the speaker map changed: press FIND KEYWORDS for new figures."));
-    names_stale_ = true;
-    if (isVisible())
-        if (const TokenLayer::Ptr layer = host_->workspace().current_layer())
-            fill_names(layer);
 }
 
 void KeywordsPage::find_keywords() {
-    const LineTable::Ptr table = host_->workspace().corpus();
+    const LineTable::Ptr table = workspace().corpus();
     if (!table || table->document_count() == 0) {
-        host_->dialogs().information(this, kInformation, no_documents_message());
+        inform(no_documents_message());
         return;
     }
     const AnalysisScope target = ui_->scope_target->scope();
@@ -132,8 +103,8 @@ void KeywordsPage::find_keywords() {
     const int min_frequency = ui_->spin_min_frequency->value();
 
     ui_->label_keywords_status->setText(QStringLiteral("Finding keywords…"));
-    runner_->run<KeywordsOutcome>(
-        [cache = host_->workspace().layer_cache(), table, map = host_->workspace().speaker_map(), target, reference,
+    job_.runner->run<KeywordsOutcome>(
+        [cache = workspace().layer_cache(), table, map = workspace().speaker_map(), target, reference,
          min_frequency](const CancelFlag* cancel) {
             return compute_keywords(cache, table, map, target, reference, min_frequency, cancel);
         },
@@ -152,8 +123,7 @@ void KeywordsPage::show_outcome(KeywordsOutcome& outcome, const QString& target_
             return;
         }
         ui_->label_keywords_status->setText(QStringLiteral("Nothing was computed: %1").arg(outcome.error));
-        host_->dialogs().information(
-            this, kInformation,
+        inform(
             QStringLiteral("%1 Please choose other documents or speakers; nothing was computed.").arg(outcome.error));
         return;
     }
@@ -179,15 +149,10 @@ void KeywordsPage::show_concordance_of_row(const QModelIndex& index) {
     request.term = model->table().text(model->table_row(index.row()), 0);
     request.mode = WordMode::Single;
     request.match = MatchMode::Equals;
-    host_->show_concordance(request);
+    host()->show_concordance(request);
 }
 
 void KeywordsPage::download_csv() {
-    const ResultTableModel* model = ui_->table_keywords->result_model();
-    if (model->table().captions.isEmpty()) {
-        host_->dialogs().information(this, kInformation,
-                                     QStringLiteral("There is no table to download yet: press FIND KEYWORDS first."));
-        return;
-    }
-    export_tables_as_csv(this, *host_, {model->shown_table()});
+    download_tables({ui_->table_keywords->result_model()->shown_table()},
+                    QStringLiteral("There is no table to download yet: press FIND KEYWORDS first."));
 }

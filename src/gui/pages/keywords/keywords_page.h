@@ -1,24 +1,20 @@
 #pragma once
 
 #include "analysis/token_layer.h"
-
-#include <QWidget>
+#include "common/analysis_page.h"
 
 #include <memory>
 
 namespace Ui {
 class KeywordsPage;
 }
-class AnalysisHost;
-class JobRunner;
-class SpinnerWidget;
 struct KeywordsOutcome;
 
 /**
  * The Keywords page: the words that set a target scope apart from a reference scope (by default
  * the rest of the corpus), with their log-likelihood and Log Ratio; a word leads to its concordance.
  */
-class KeywordsPage : public QWidget {
+class KeywordsPage : public AnalysisPage {
     Q_OBJECT
 
 public:
@@ -30,18 +26,11 @@ public:
     /** DOWNLOAD CSV: the table as shown. */
     void download_csv();
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
-    void fill_names(const pelmora::TokenLayer::Ptr& layer);
     void working_state_changed();
     void show_outcome(KeywordsOutcome& outcome, const QString& target_summary, const QString& reference_summary);
     void show_concordance_of_row(const QModelIndex& index);
 
     std::unique_ptr<Ui::KeywordsPage> ui_;
-    AnalysisHost* host_;
-    JobRunner* runner_;
-    SpinnerWidget* spinner_;
-    bool names_stale_ = true;
+    Job job_;
 };

@@ -1,7 +1,6 @@
 // The Check tab of the Speakers page: the codes with flags and suggestions, what each document
 // lacks, and the way from a suggestion into the speaker map.
 
-#include "common/dialogs.h"
 #include "common/job_runner.h"
 #include "common/result_table_model.h"
 #include "pages/speakers/speaker_map_editor.h"
@@ -32,13 +31,9 @@ void SpeakersPage::start_check(bool quiet) {
     if (!quiet && no_documents(check_job_))
         return;
     check_requested_ = true;
-    const QPoint top = ui_->table_check_codes->mapTo(ui_->tab_check, QPoint(0, 0));
-    const QPoint bottom = ui_->table_check_documents->mapTo(
-        ui_->tab_check, QPoint(ui_->table_check_documents->width(), ui_->table_check_documents->height()));
-    begin(check_job_, QRect(top, bottom));
     check_job_.runner->run<CheckOutcome>(
-        [cache = host_->workspace().layer_cache(), table = host_->workspace().corpus(),
-         map = host_->workspace().speaker_map()](const CancelFlag* cancel) {
+        [cache = workspace().layer_cache(), table = workspace().corpus(),
+         map = workspace().speaker_map()](const CancelFlag* cancel) {
             QElapsedTimer timer;
             timer.start();
             CheckOutcome out;
@@ -80,11 +75,8 @@ void SpeakersPage::start_check(bool quiet) {
 }
 
 void SpeakersPage::use_suggestions() {
-    auto tell = [this](const QString& text) {
-        host_->dialogs().information(this, QStringLiteral("Information Box"), text);
-    };
     if (!check_) {
-        tell(QStringLiteral("Run the check first, then select the codes whose suggestions you want."));
+        inform(QStringLiteral("Run the check first, then select the codes whose suggestions you want."));
         return;
     }
     std::set<int> chosen;
@@ -92,18 +84,18 @@ void SpeakersPage::use_suggestions() {
     for (const QModelIndex& index : ui_->table_check_codes->selectionModel()->selectedIndexes())
         chosen.insert(model->table_row(index.row()));
     if (chosen.empty()) {
-        tell(QStringLiteral("Select rows of the code table first (Ctrl+click to choose several)."));
+        inform(QStringLiteral("Select rows of the code table first (Ctrl+click to choose several)."));
         return;
     }
     const std::vector<SpeakerMap::Entry> entries =
         suggested_entries(*check_, std::vector<int>(chosen.begin(), chosen.end()));
     if (entries.empty()) {
-        tell(QStringLiteral("None of the chosen codes has a suggestion."));
+        inform(QStringLiteral("None of the chosen codes has a suggestion."));
         return;
     }
     const QStringList changes = ui_->map_editor->use_entries(entries);
-    tell(QStringLiteral("The speaker map now has:\n") + changes.join(QLatin1Char('\n')) +
-         QStringLiteral("\n\nThe figures on the Speakers page are computed again under it."));
+    inform(QStringLiteral("The speaker map now has:\n") + changes.join(QLatin1Char('\n')) +
+           QStringLiteral("\n\nThe figures on the Speakers page are computed again under it."));
 }
 
 void SpeakersPage::show_checked_document(const QModelIndex& index) {
@@ -113,5 +105,5 @@ void SpeakersPage::show_checked_document(const QModelIndex& index) {
     const DocumentCheck& document = check_->documents[static_cast<std::size_t>(d)];
     // Lines in the table count from 1; File View counts from 0.
     const int line = document.unmatched_bracket_lines.empty() ? 0 : document.unmatched_bracket_lines.front() - 1;
-    host_->show_in_file_view(check_->layer->table()->document(d).name(), line);
+    host()->show_in_file_view(check_->layer->table()->document(d).name(), line);
 }

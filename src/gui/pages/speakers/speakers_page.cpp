@@ -7,8 +7,7 @@
 #include "common/job_runner.h"
 #include "common/page_support.h"
 #include "common/result_table_model.h"
-#include "common/spinner_widget.h"
-#include "common/table_export.h"
+#include "common/term_entry.h"
 
 #include "ui_speakers_page.h"
 
@@ -39,9 +38,12 @@ QString rows_and_time(int rows, double seconds) {
 } // namespace
 
 SpeakersPage::SpeakersPage(AnalysisHost* host, QWidget* parent)
-    : QWidget(parent), ui_(new Ui::SpeakersPage), host_(host) {
+    : AnalysisPage(host, parent), ui_(new Ui::SpeakersPage) {
     ui_->setupUi(this);
     ui_->map_editor->attach(host);
+    ui_->term_entry->set_hint(QStringLiteral("e.g. precedent"),
+                              QStringLiteral("A word or expression, read as on the Concordance page (a regular "
+                                             "expression); Enter runs it"));
     ui_->tabs_speakers->tabBar()->setExpanding(false);
     ui_->tabs_speakers->tabBar()->setDrawBase(false);
     ui_->table_check_codes->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -51,13 +53,14 @@ SpeakersPage::SpeakersPage(AnalysisHost* host, QWidget* parent)
     ui_->layout_check->setStretchFactor(ui_->table_check_codes, 3);
     ui_->layout_check->setStretchFactor(ui_->table_check_documents, 2);
     // The indicators are made last, so that each lies above everything on its tab.
-    profile_job_ = make_job(ui_->tab_profile, ui_->label_profile_status);
-    term_job_ = make_job(ui_->tab_term, ui_->label_term_status);
-    check_job_ = make_job(ui_->tab_check, ui_->label_check_status);
+    profile_job_ = make_job(ui_->tab_profile, {ui_->table_profile}, ui_->label_profile_status);
+    term_job_ = make_job(ui_->tab_term, {ui_->table_term}, ui_->label_term_status);
+    check_job_ =
+        make_job(ui_->tab_check, {ui_->table_check_codes, ui_->table_check_documents}, ui_->label_check_status);
 
     connect(ui_->btn_profile_run, &QPushButton::clicked, this, &SpeakersPage::run_profile);
     connect(ui_->btn_term_run, &QPushButton::clicked, this, &SpeakersPage::run_term);
-    connect(ui_->line_term, &QLineEdit::returnPressed, this, &SpeakersPage::run_term);
+    connect(ui_->term_entry, &TermEntry::submitted, this, &SpeakersPage::run_term);
     connect(ui_->btn_check_run, &QPushButton::clicked, this, [this] { start_check(false); });
     connect(ui_->btn_check_use, &QPushButton::clicked, this, &SpeakersPage::use_suggestions);
     connect(ui_->btn_profile_export, &QPushButton::clicked, this,
@@ -68,14 +71,6 @@ SpeakersPage::SpeakersPage(AnalysisHost* host, QWidget* parent)
         export_shown({ui_->table_check_codes->result_model()->shown_table(),
                       ui_->table_check_documents->result_model()->shown_table()});
     });
-    connect(ui_->radio_term_single, &QRadioButton::toggled, this, [this](bool on) {
-        if (on)
-            set_word_mode(WordMode::Single);
-    });
-    connect(ui_->radio_term_multi, &QRadioButton::toggled, this, [this](bool on) {
-        if (on)
-            set_word_mode(WordMode::Multi);
-    });
     connect(ui_->table_term, &QAbstractItemView::doubleClicked, this, &SpeakersPage::show_term_concordance);
     connect(ui_->table_check_documents, &QAbstractItemView::doubleClicked, this, &SpeakersPage::show_checked_document);
     connect(ui_->tabs_speakers, &QTabWidget::currentChanged, this, [this] {
@@ -84,42 +79,27 @@ SpeakersPage::SpeakersPage(AnalysisHost* host, QWidget* parent)
         ui_->scope_picker->setVisible(tab == ui_->tab_profile || tab == ui_->tab_term);
     });
 
-    follow_scope_names(this, host, ui_->scope_picker);
-    connect(&host->workspace(), &Workspace::corpus_changed, this, &SpeakersPage::corpus_changed);
-    connect(&host->workspace(), &Workspace::speaker_map_changed, this, &SpeakersPage::speaker_map_changed);
-    connect(host, &AnalysisHost::cancel_requested, this, &SpeakersPage::cancel_all);
+    follow_scope_names({ui_->scope_picker});
+    connect(&workspace(), &Workspace::corpus_changed, this, &SpeakersPage::corpus_changed);
+    connect(&workspace(), &Workspace::speaker_map_changed, this, &SpeakersPage::speaker_map_changed);
 }
 
 SpeakersPage::~SpeakersPage() = default;
 
-SpeakersPage::TableJob SpeakersPage::make_job(QWidget* tab, QLabel* status) {
-    TableJob job;
-    job.runner = new JobRunner(this);
-    job.spinner = new SpinnerWidget(tab);
-    job.spinner->set_cancellable(true);
-    job.status = status;
-    connect(job.spinner, &SpinnerWidget::cancel_requested, this, [job] {
-        job.runner->cancel();
-        job.status->setText(QStringLiteral("Cancelled."));
-    });
-    connect(job.runner, &JobRunner::finished, job.spinner, &SpinnerWidget::stop);
-    connect(job.runner, &JobRunner::failed, this, [job](const QString& reason) { job.status->setText(reason); });
+SpeakersPage::Job SpeakersPage::make_job(QWidget* tab, std::initializer_list<QWidget*> tables, QLabel* status) {
+    // A figure computed again under a new speaker map fails quietly: the status line says why.
+    Job job = add_job(tab, tables, status, QStringLiteral("Cancelled."), false);
+    connect(job.runner, &JobRunner::started, status, [status] { status->setText(QStringLiteral("Running\u2026")); });
     return job;
 }
 
-void SpeakersPage::begin(const TableJob& job, QRect cover) {
-    job.spinner->setGeometry(cover);
-    job.spinner->start();
-    job.status->setText(QStringLiteral("Running\u2026"));
-}
-
-void SpeakersPage::fail(const TableJob& job, const QString& message, bool quiet) {
+void SpeakersPage::fail(const Job& job, const QString& message, bool quiet) {
     job.status->setText(message);
     if (!quiet)
-        host_->dialogs().information(this, QStringLiteral("Information Box"), message);
+        inform(message);
 }
 
-bool SpeakersPage::failed(const QString& error, const TableJob& job, ResultTableView* view, bool quiet) {
+bool SpeakersPage::failed(const QString& error, const Job& job, ResultTableView* view, bool quiet) {
     if (error.isEmpty())
         return false;
     view->result_model()->clear();
@@ -127,15 +107,16 @@ bool SpeakersPage::failed(const QString& error, const TableJob& job, ResultTable
     return true;
 }
 
-bool SpeakersPage::no_documents(const TableJob& job) {
-    if (host_->workspace().corpus()->document_count() > 0)
+bool SpeakersPage::no_documents(const Job& job) {
+    if (workspace().corpus()->document_count() > 0)
         return false;
     fail(job, QStringLiteral("You have not uploaded any file yet, please upload files to analyse."), false);
     return true;
 }
 
 void SpeakersPage::corpus_changed() {
-    cancel_all();
+    for (const Job& job : {profile_job_, term_job_, check_job_})
+        job.runner->cancel();
     profile_request_.reset();
     term_request_.reset();
     check_requested_ = false;
@@ -157,21 +138,8 @@ void SpeakersPage::speaker_map_changed() {
         start_check(true);
 }
 
-void SpeakersPage::cancel_all() {
-    for (const TableJob& job : {profile_job_, term_job_, check_job_})
-        if (job.runner->busy()) {
-            job.runner->cancel();
-            job.status->setText(QStringLiteral("Cancelled."));
-        }
-}
-
 void SpeakersPage::export_shown(const std::vector<ResultTable>& tables) {
-    if (tables.front().captions.isEmpty()) {
-        host_->dialogs().information(this, QStringLiteral("Information Box"),
-                                     QStringLiteral("There is nothing to export yet: run the analysis first."));
-        return;
-    }
-    export_tables_as_csv(this, *host_, tables);
+    download_tables(tables, QStringLiteral("There is nothing to export yet: run the analysis first."));
 }
 
 void SpeakersPage::run_profile() {
@@ -184,10 +152,9 @@ void SpeakersPage::run_profile() {
 
 void SpeakersPage::start_profile(bool quiet) {
     const ProfileRequest request = *profile_request_;
-    begin(profile_job_, QRect(ui_->table_profile->mapTo(ui_->tab_profile, QPoint(0, 0)), ui_->table_profile->size()));
     profile_job_.runner->run<TableOutcome>(
-        [cache = host_->workspace().layer_cache(), table = host_->workspace().corpus(), map = host_->workspace().speaker_map(), scope = request.scope,
-         by_document = request.by_document](const CancelFlag* cancel) {
+        [cache = workspace().layer_cache(), table = workspace().corpus(), map = workspace().speaker_map(),
+         scope = request.scope, by_document = request.by_document](const CancelFlag* cancel) {
             QElapsedTimer timer;
             timer.start();
             TableOutcome out;
@@ -211,48 +178,25 @@ void SpeakersPage::start_profile(bool quiet) {
         });
 }
 
-void SpeakersPage::set_word_mode(WordMode mode) {
-    // As on the Concordance page: a compound term is matched whole, so the match modes rest on Equals.
-    const bool single = mode == WordMode::Single;
-    if (!single)
-        ui_->radio_term_equals->setChecked(true);
-    ui_->box_match_mode->setEnabled(single);
-}
-
 void SpeakersPage::run_term() {
     if (no_documents(term_job_))
         return;
-    if (ui_->line_term->text().trimmed().isEmpty()) {
+    if (ui_->term_entry->text().trimmed().isEmpty()) {
         fail(term_job_, QStringLiteral("Type the term to count first."), false);
         return;
     }
-    WordMode mode = ui_->radio_term_multi->isChecked() ? WordMode::Multi : WordMode::Single;
-    const TermCheck check = check_term(ui_->line_term->text(), mode);
-    if (check.help_message) {
-        host_->dialogs().help(this, *check.help_message);
-        mode = check.suggested;
-        (mode == WordMode::Single ? ui_->radio_term_single : ui_->radio_term_multi)->setChecked(true);
-    }
-    // The match mode is read only now, after the help may have changed the word mode.
-    MatchMode match = MatchMode::Equals;
-    if (ui_->radio_term_starts_with->isChecked())
-        match = MatchMode::StartsWith;
-    else if (ui_->radio_term_ends_with->isChecked())
-        match = MatchMode::EndsWith;
-    else if (ui_->radio_term_anywhere->isChecked())
-        match = MatchMode::Anywhere;
-    term_request_ = TermRequest{ui_->scope_picker->scope(), ui_->scope_picker->summary(),
-                                ConcordanceRequest{check.token, mode, match, {}}, pattern_for(check.token, match),
-                                ui_->check_term_by_document->isChecked()};
+    const EnteredTerm entered = ui_->term_entry->checked(host()->dialogs());
+    term_request_ = TermRequest{ui_->scope_picker->scope(), ui_->scope_picker->summary(), entered.request,
+                                entered.pattern, ui_->check_term_by_document->isChecked()};
     start_term(false);
 }
 
 void SpeakersPage::start_term(bool quiet) {
     const TermRequest request = *term_request_;
-    begin(term_job_, QRect(ui_->table_term->mapTo(ui_->tab_term, QPoint(0, 0)), ui_->table_term->size()));
     term_job_.runner->run<TableOutcome>(
-        [cache = host_->workspace().layer_cache(), table = host_->workspace().corpus(), map = host_->workspace().speaker_map(), scope = request.scope,
-         pattern = request.pattern, by_document = request.by_document](const CancelFlag* cancel) {
+        [cache = workspace().layer_cache(), table = workspace().corpus(), map = workspace().speaker_map(),
+         scope = request.scope, pattern = request.pattern,
+         by_document = request.by_document](const CancelFlag* cancel) {
             QElapsedTimer timer;
             timer.start();
             TableOutcome out;
@@ -289,5 +233,5 @@ void SpeakersPage::start_term(bool quiet) {
 
 void SpeakersPage::show_term_concordance() {
     if (term_request_ && ui_->table_term->result_model()->rowCount() > 0)
-        host_->show_concordance(term_request_->term);
+        host()->show_concordance(term_request_->term);
 }

@@ -3,8 +3,7 @@
 #include "analysis/analysis_scope.h"
 #include "analysis/transcript_check.h"
 #include "common/analysis_host.h"
-
-#include <QWidget>
+#include "common/analysis_page.h"
 
 #include <memory>
 #include <optional>
@@ -12,17 +11,14 @@
 namespace Ui {
 class SpeakersPage;
 }
-class JobRunner;
 class ResultTableView;
-class QLabel;
-class SpinnerWidget;
 
 /**
  * The Speakers page of the Analyses tab: who talks how much (Profile), how often each speaker says
  * a term (Term by speaker), a proof-reading of the tags (Check) and the speaker map they all read.
  * Every figure comes from pelmora_core, computed in a job on the shared token layer.
  */
-class SpeakersPage : public QWidget {
+class SpeakersPage : public AnalysisPage {
     Q_OBJECT
 
 public:
@@ -32,12 +28,6 @@ public:
     Ui::SpeakersPage* ui() const { return ui_.get(); }
 
 private:
-    /** One table's job: its runner, the busy indicator over it and the line that reports on it. */
-    struct TableJob {
-        JobRunner* runner = nullptr;
-        SpinnerWidget* spinner = nullptr;
-        QLabel* status = nullptr;
-    };
     struct ProfileRequest {
         pelmora::AnalysisScope scope;
         QString summary;
@@ -51,22 +41,19 @@ private:
         bool by_document = false;
     };
 
-    TableJob make_job(QWidget* tab, QLabel* status);
-    void begin(const TableJob& job, QRect cover);
-    void fail(const TableJob& job, const QString& message, bool quiet);
+    Job make_job(QWidget* tab, std::initializer_list<QWidget*> tables, QLabel* status);
+    void fail(const Job& job, const QString& message, bool quiet);
     /** Shows a job's error, if any, over an emptied table; true when there was one. */
-    bool failed(const QString& error, const TableJob& job, ResultTableView* view, bool quiet);
-    bool no_documents(const TableJob& job);
+    bool failed(const QString& error, const Job& job, ResultTableView* view, bool quiet);
+    bool no_documents(const Job& job);
     void corpus_changed();
     void speaker_map_changed();
-    void cancel_all();
     void export_shown(const std::vector<pelmora::ResultTable>& tables);
 
     void run_profile();
     void start_profile(bool quiet);
     void run_term();
     void start_term(bool quiet);
-    void set_word_mode(pelmora::WordMode mode);
     void show_term_concordance();
 
     void start_check(bool quiet);
@@ -74,10 +61,9 @@ private:
     void show_checked_document(const QModelIndex& index);
 
     std::unique_ptr<Ui::SpeakersPage> ui_;
-    AnalysisHost* host_;
-    TableJob profile_job_;
-    TableJob term_job_;
-    TableJob check_job_;
+    Job profile_job_;
+    Job term_job_;
+    Job check_job_;
     // What the tables show (or are being computed for), so that a new speaker map can run them again.
     std::optional<ProfileRequest> profile_request_;
     std::optional<TermRequest> term_request_;
